@@ -1,0 +1,73 @@
+// The queue of key presses between the window (the only writer) and the run (the only
+// reader). Each side moves only its own end, so the queue needs no lock; a key pushed while
+// KEY_BUFFER_CAPACITY keys are waiting is dropped by the writer.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace quillbrook {
+
+inline constexpr std::size_t KEY_BUFFER_CAPACITY = 15;
+
+// A character code from 1 to 255, or a special key (arrows, function keys, Home, End, Insert,
+// Delete, Page Up, Page Down) that carries no code.
+struct Key {
+    bool special = false;
+    std::uint8_t code = 0;
+
+    static Key character(std::uint8_t c) { return Key{false, c}; }
+    static Key specialKey() { return Key{true, 0}; }
+    bool operator==(const Key&) const = default;
+};
+
+class KeyBuffer {
+public:
+    // Writer side. Returns false (and drops the key) when the queue is full.
+    bool push(Key key) {
+        const std::size_t tail = tail_.load(std::memory_order_relaxed);
+        const std::size_t next = (tail + 1) % SLOTS;
+        if (next == head_.load(std::memory_order_acquire)) return false;
+        slots_[tail] = key;
+        tail_.store(next, std::memory_order_release);
+        return true;
+    }
+
+    // Reader side: the oldest key, if any.
+    std::optional<Key> pop() {
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
+        Key key = slots_[head];
+        head_.store((head + 1) % SLOTS, std::memory_order_release);
+        return key;
+    }
+
+    // Reader side: drops every waiting key.
+    void discardAll() {
+        while (pop()) {
+        }
+    }
+
+    bool empty() const {
+        return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+    }
+
+    std::size_t size() const {
+        const std::size_t head = head_.load(std::memory_order_acquire);
+        const std::size_t tail = tail_.load(std::memory_order_acquire);
+        return (tail + SLOTS - head) % SLOTS;
+    }
+
+    bool full() const { return size() == KEY_BUFFER_CAPACITY; }
+
+private:
+    static constexpr std::size_t SLOTS = KEY_BUFFER_CAPACITY + 1;
+    std::array<Key, SLOTS> slots_{};
+    std::atomic<std::size_t> head_{0};
+    std::atomic<std::size_t> tail_{0};
+};
+
+}  // namespace quillbrook
