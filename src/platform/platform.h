@@ -128,8 +128,11 @@ public:
     virtual KeyBuffer& keyBuffer() = 0;
 
     // True once the user closed the window, pressed Ctrl+Break (Ctrl+C in a terminal), the
-    // terminal hung up, SIGTERM arrived, or piped input ended and every key read before its
-    // end has left keyBuffer(). Stays true.
+    // terminal hung up or SIGTERM arrived. Stays true.
+    // The end of piped input counts only once every key read before it has left keyBuffer()
+    // AND the run has since called waitForKey() with the queue empty, that is once the run
+    // waits for a key that can never come: a script's last answer is never lost to its end,
+    // and the steps after it (the conversion, the report) still run.
     virtual bool endRequested() = 0;
 
     // Waits up to milliseconds; may return earlier once a key has been pushed into
