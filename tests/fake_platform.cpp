@@ -52,13 +52,16 @@ std::optional<Key> FakePlatform::nextFedKey() {
 bool FakePlatform::endRequested() {
     if (ended_) return true;
     if (endAt_ >= 0 && now >= endAt_) ended_ = true;
-    if (endWhenInputDone && !fed_.empty() && fedNext_ == fed_.size() && keys_.empty())
-        ended_ = true;
     return ended_;
 }
 
 void FakePlatform::waitForKey(int milliseconds) {
     waits.push_back(milliseconds);
+    handlesOpenAtWait.push_back(openHandles());
+    // Like the end of piped input: the run waits for a key that can never come.
+    if (endWhenInputDone && !fed_.empty() && fedNext_ == fed_.size() && keys_.empty() &&
+        timed_.empty())
+        ended_ = true;
     now += milliseconds;
     deliverFedKeys();
     if (now > STARVATION_MS && keys_.empty() && timed_.empty() && !endRequested()) {
@@ -114,7 +117,13 @@ ReadResult FakePlatform::readAt(FileHandle handle, std::uint64_t offset, std::ui
     auto found = handles_.find(handle);
     if (found == handles_.end() || !found->second.readable) return {FileCause::Other, 0};
     auto failure = failures.find(found->second.path);
-    if (failure != failures.end() && failure->second.read) return {*failure->second.read, 0};
+    if (failure != failures.end() && failure->second.read) {
+        if (failure->second.readsBeforeFailure > 0) {
+            --failure->second.readsBeforeFailure;
+        } else {
+            return {*failure->second.read, 0};
+        }
+    }
     const std::string& bytes = files[found->second.path].bytes;
     std::size_t count = 0;
     while (count < size && offset + count < bytes.size()) {

@@ -37,6 +37,7 @@ struct PathFailures {
     std::optional<FileCause> read;       // every read of a handle of the path
     std::optional<FileCause> write;      // every write
     std::optional<FileCause> size;       // every length request
+    int readsBeforeFailure = 0;          // reads that succeed before `read` applies
 };
 
 class FakePlatform : public Platform {
@@ -61,7 +62,8 @@ public:
     void pressKeyAt(long long ms, Key key) { timed_.push_back({ms, key}); }
     // Requests the end once fake time reaches ms (0: at once).
     void requestEndAt(long long ms) { endAt_ = ms; }
-    // Requests the end once every fed key has left the buffer, as the end of piped input does.
+    // Requests the end once every fed key has left the buffer and the run waits for more, as
+    // the end of piped input does.
     bool endWhenInputDone = true;
 
     // --- What happened ---
@@ -69,6 +71,7 @@ public:
     std::vector<ShownDialog> dialogs;
     std::vector<int> waits;   // every waitForKey, in ms
     std::vector<int> sleeps;  // every sleep, in ms
+    std::vector<int> handlesOpenAtWait;  // open handles at every waitForKey
     std::vector<std::string> titles;
     ScreenCells screen{};
     CursorMark mark{};

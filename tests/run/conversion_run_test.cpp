@@ -1,0 +1,348 @@
+#include "run/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "image_builder.h"
+
+namespace quillbrook {
+namespace {
+
+using testing::FakePlatform;
+using testing::HELLO_CODE;
+using testing::makeImage;
+
+const std::string SOURCE_LINE = "Assembly File (example.asm): game.asm";
+const std::string VERSION_LINE_1 = "Family Basic Version? (0 = v2.1 or less / 1 = v3.0): 1";
+const std::string COMPRESSION_LINE_0 = "POKE Compression? (0 = '&Hxx' / 1 = '&xx'):";
+const std::string PAUSE = "Press any key to continue";
+
+// The rows above the pause, without trailing empty rows, and whether row 25 holds the pause.
+std::vector<std::string> linesBeforePause(const FakePlatform& platform) {
+    std::vector<std::string> lines;
+    for (int r = 1; r <= 24; ++r) lines.push_back(platform.row(r));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// A run whose assembler writes the given image and ends with status 0.
+struct RunFixture {
+    FakePlatform platform;
+    RunEnd end = RunEnd::EndedEarly;
+
+    explicit RunFixture(std::string image) {
+        platform.files["game.asm"] = {"; source"};
+        platform.programAction = [image](FakePlatform& p, const testing::StartedProgram&) {
+            p.files["game.nes"].bytes = image;
+        };
+        platform.pressKeyAt(1000, Key::character('x'));  // ends the pause
+    }
+    void run(const std::string& keys) {
+        platform.feedText(keys);
+        platform.endWhenInputDone = false;
+        end = runConversion(platform);
+    }
+    const std::string& listing() { return platform.files["game.bas"].bytes; }
+};
+
+TEST(ConversionRunTest, StartsInItsFolderWithTitleAndTwoBlankLines) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_TRUE(fixture.platform.enteredProgramFolder);
+    EXPECT_EQ(fixture.platform.titles, std::vector<std::string>{"quillbrook.exe"});
+    EXPECT_EQ(fixture.platform.row(1), "");
+    EXPECT_EQ(fixture.platform.row(2), "");
+    EXPECT_EQ(fixture.platform.row(3), SOURCE_LINE);
+}
+
+TEST(ConversionRunTest, SuccessWritesTheListingAndReports) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    const std::string image = makeImage(0x6000, 0x6006, HELLO_CODE);
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(fixture.end, RunEnd::AfterPause);
+    EXPECT_EQ(linesBeforePause(fixture.platform),
+              (std::vector<std::string>{"", "", SOURCE_LINE, VERSION_LINE_1,
+                                        COMPRESSION_LINE_0 + " 0", "", "",
+                                        "File created successfully!"}));
+    EXPECT_EQ(fixture.platform.row(25), PAUSE);
+    EXPECT_EQ(fixture.listing(),
+              "1 POKE &H6000,&HA9,&H1,&H8D,&H0,&H20,&H60\r\n2 CALL &H6000\r\n");
+    EXPECT_EQ(fixture.platform.files["game.nes"].bytes, image);  // never written
+    ASSERT_EQ(fixture.platform.started.size(), 1u);
+    EXPECT_EQ(fixture.platform.started[0].program, "_asm6/asm6");
+    EXPECT_EQ(fixture.platform.started[0].arguments,
+              (std::vector<std::string>{"-q", "game.asm", "game.nes"}));
+    EXPECT_TRUE(fixture.platform.dialogs.empty());
+    EXPECT_TRUE(fixture.platform.windowClosed);
+    // Both files were closed before the pause waited.
+    for (int open : fixture.platform.handlesOpenAtWait) EXPECT_EQ(open, 0);
+}
+
+struct RefusalRow {
+    std::string name;
+    std::string image;
+    std::string keys;
+    int answerLines;  // answer lines shown before the message
+    std::string message;
+    ProgramResult assembler = {true, 0};
+};
+
+TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
+    const std::string fullWindowOf21 = makeImage(0x6000, 0x67BF);
+    const RefusalRow rows[] = {
+        {"missing source", "", "nothing.asm\n1\n0\n", 1, "Input file does not exist!"},
+        {"empty answer", "", "\n1\n0\n", 1, "Input file does not exist!"},
+        {"version 2", "", "game.asm\n2\n0\n", 2, "Invalid Family Basic value selected!"},
+        {"version 255", "", "game.asm\n255\n0\n", 2, "Invalid Family Basic value selected!"},
+        {"version 1.0 is 10", "", "game.asm\n1.0\n", 2, "Invalid Family Basic value selected!"},
+        {"compression 2", "", "game.asm\n1\n2\n", 3, "Invalid compression value selected!"},
+        {"assembler failed", "", "game.asm\n1\n0\n", 3,
+         "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
+         {true, 1}},
+        {"assembler missing", "", "game.asm\n1\n0\n", 3,
+         "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
+         {false, 0}},
+        {"start above RAM", makeImage(0x8000, 0x8006), "game.asm\n1\n0\n", 3,
+         "CALL address $8000 outside of RAM space! Adjust the BASE address to $6000."},
+        {"empty image", std::string(), "game.asm\n1\n0\n", 3,
+         "CALL address $0 outside of RAM space! Adjust the BASE address to $6000."},
+        {"start below RAM", makeImage(0x5FFF, 0x6006), "game.asm\n1\n0\n", 3,
+         "CALL address $5FFF outside of RAM space! Adjust the BASE address to $6000."},
+        {"end beyond RAM", fullWindowOf21, "game.asm\n0\n0\n", 3,
+         "Attempting to POKE data beyond available RAM boundary! Adjust the RESET vector "
+         "address."},
+    };
+    for (const RefusalRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunFixture fixture(row.image);
+        fixture.platform.programResult = row.assembler;
+        fixture.run(row.keys);
+        EXPECT_EQ(fixture.end, RunEnd::AfterPause);
+        std::vector<std::string> lines = linesBeforePause(fixture.platform);
+        ASSERT_GE(lines.size(), 2u + row.answerLines);
+        std::vector<std::string> tail(lines.begin() + 2 + row.answerLines, lines.end());
+        std::vector<std::string> expected = {"", ""};
+        if (row.message.size() > 80) {
+            expected.push_back(row.message.substr(0, 80));
+            expected.push_back(row.message.substr(80));
+        } else {
+            expected.push_back(row.message);
+        }
+        EXPECT_EQ(tail, expected);  // the two blank rows after it are empty rows
+        EXPECT_EQ(fixture.platform.row(25), PAUSE);
+        // The rows between the message and the pause are blank.
+        const int messageRows = row.message.size() > 80 ? 2 : 1;
+        EXPECT_LE(static_cast<int>(lines.size()) + 2, 24) << "two blank lines follow";
+        (void)messageRows;
+    }
+}
+
+TEST(ConversionRunTest, RefusalsBeforeTheAssemblerTouchNoFile) {
+    for (const std::string keys : {"nothing.asm\n", "game.asm\n3\n", "game.asm\n0\n7\n"}) {
+        SCOPED_TRACE(keys);
+        RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+        fixture.run(keys);
+        EXPECT_TRUE(fixture.platform.started.empty());
+        EXPECT_EQ(fixture.platform.files.count("game.nes"), 0u);
+        EXPECT_EQ(fixture.platform.files.count("game.bas"), 0u);
+        EXPECT_EQ(fixture.platform.openHandles(), 0);
+        EXPECT_TRUE(fixture.platform.dialogs.empty());
+    }
+}
+
+TEST(ConversionRunTest, FolderAtTheSourcePathIsAMissingFile) {
+    RunFixture fixture("");
+    fixture.platform.files["src"] = {"", true};
+    fixture.run("src\n");
+    EXPECT_EQ(fixture.platform.row(6), "Input file does not exist!");
+}
+
+TEST(ConversionRunTest, FailedAssemblyLeavesAnOldImageAndListingAlone) {
+    RunFixture fixture("");
+    fixture.platform.programAction = nullptr;
+    fixture.platform.programResult = {true, 1};
+    fixture.platform.files["game.nes"] = {makeImage(0x6000, 0x6006, HELLO_CODE)};
+    fixture.platform.files["game.bas"] = {"old listing"};
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(fixture.listing(), "old listing");
+    EXPECT_EQ(fixture.platform.files["game.nes"].bytes, makeImage(0x6000, 0x6006, HELLO_CODE));
+}
+
+TEST(ConversionRunTest, WindowRefusalsLeaveAnEmptyListing) {
+    for (const std::string& image : {makeImage(0x8000, 0x8001), makeImage(0x6000, 0x7000)}) {
+        RunFixture fixture(image);
+        fixture.platform.files["game.bas"] = {"an earlier listing"};
+        fixture.run("game.asm\n1\n0\n");
+        EXPECT_EQ(fixture.platform.files.count("game.bas"), 1u);
+        EXPECT_EQ(fixture.listing(), "");
+    }
+}
+
+TEST(ConversionRunTest, TooLongListingIsRefusedAndStaysOnDisk) {
+    // 370 values of two digits with v2.1 and "&H" make 1985 bytes.
+    std::vector<std::uint8_t> code(370, 0xAB);
+    RunFixture fixture(makeImage(0x6000, 0x6000 + 370, code));
+    fixture.run("game.asm\n0\n0\n");
+    EXPECT_EQ(fixture.listing().size(), 1985u);
+    EXPECT_EQ(fixture.platform.row(8), "Output file is $7C1 bytes! It must be $7BE bytes or less.");
+    EXPECT_EQ(fixture.platform.row(25), PAUSE);
+}
+
+TEST(ConversionRunTest, PathWithBlanksReachesTheAssemblerAsOneArgument) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.files["my game; rm -rf.asm"] = {"src"};
+    fixture.platform.programAction = [](FakePlatform& p, const testing::StartedProgram& s) {
+        p.files[s.arguments[2]].bytes = makeImage(0x6000, 0x6006, HELLO_CODE);
+    };
+    fixture.run("my game; rm -rf.asm\n1\n1\n");
+    ASSERT_EQ(fixture.platform.started.size(), 1u);
+    EXPECT_EQ(fixture.platform.started[0].arguments,
+              (std::vector<std::string>{"-q", "my game; rm -rf.asm", "my game; rm -rf.nes"}));
+    EXPECT_EQ(fixture.platform.files["my game; rm -rf.bas"].bytes,
+              "1 POKE &6000,&A9,&1,&8D,&0,&20,&60\r\n2 CALL &6000\r\n");
+}
+
+// --- Failures the run does not test for ---
+
+std::vector<std::string> captions(const FakePlatform& platform) {
+    std::vector<std::string> result;
+    for (const auto& dialog : platform.dialogs) result.push_back(dialog.caption);
+    return result;
+}
+
+TEST(ConversionRunTest, ReadOnlyListingAnsweredNoEndsAtOnce) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.files["game.bas"] = {"keep me", false, true};
+    fixture.platform.dialogAnswers = {DialogAnswer::No};
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(fixture.end, RunEnd::EndedEarly);
+    ASSERT_EQ(captions(fixture.platform), std::vector<std::string>{"Unhandled Error #70"});
+    EXPECT_EQ(fixture.platform.dialogs[0].text,
+              "Line: 141 (in main module)\nPermission denied\nContinue?");
+    EXPECT_EQ(fixture.platform.dialogs[0].kind, DialogKind::YesNo);
+    EXPECT_EQ(fixture.listing(), "keep me");
+    EXPECT_NE(fixture.platform.row(25), PAUSE);
+    EXPECT_EQ(linesBeforePause(fixture.platform).size(), 5u);  // nothing after the answers
+    EXPECT_EQ(fixture.platform.openHandles(), 0);
+    EXPECT_TRUE(fixture.platform.windowClosed);
+}
+
+TEST(ConversionRunTest, ReadOnlyListingAnsweredYesFailsEachLaterRequestWith52) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.files["game.bas"] = {"keep me", false, true};
+    fixture.run("game.asm\n1\n0\n");
+    // The POKE line, the CALL line, the size check and the message's measurement.
+    EXPECT_EQ(captions(fixture.platform),
+              (std::vector<std::string>{"Unhandled Error #70", "Unhandled Error #52",
+                                        "Unhandled Error #52", "Unhandled Error #52",
+                                        "Unhandled Error #52"}));
+    EXPECT_EQ(fixture.listing(), "keep me");
+    EXPECT_EQ(fixture.platform.row(8), "Output file is $0 bytes! It must be $FF6 bytes or less.");
+    EXPECT_EQ(fixture.platform.row(25), PAUSE);
+}
+
+TEST(ConversionRunTest, ImageThatCannotBeOpenedLendsItsNumberToTheListing) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.failures["game.nes"].open = FileCause::PathNotFound;
+    fixture.run("game.asm\n1\n0\n");
+    // Each vector read now reaches the listing, opened for writing only.
+    EXPECT_EQ(captions(fixture.platform),
+              (std::vector<std::string>{"Unhandled Error #76", "Unhandled Error #54",
+                                        "Unhandled Error #54", "Unhandled Error #54",
+                                        "Unhandled Error #54"}));
+    EXPECT_EQ(fixture.platform.dialogs[0].text,
+              "Line: 140 (in main module)\nPath not found\nContinue?");
+    EXPECT_EQ(fixture.platform.row(8),
+              "CALL address $0 outside of RAM space! Adjust the BASE address to $6000.");
+    EXPECT_EQ(fixture.listing(), "");
+}
+
+TEST(ConversionRunTest, FailedCodeReadRepeatsTheLastByteRead) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    // Vector reads (4) and the first two code bytes succeed, the rest fail.
+    fixture.platform.failures["game.nes"].read = FileCause::Other;
+    fixture.platform.failures["game.nes"].readsBeforeFailure = 6;
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(captions(fixture.platform).size(), 4u);
+    EXPECT_EQ(fixture.platform.dialogs[0].text,
+              "Line: 150 (in main module)\nPath/File access error\nContinue?");
+    EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&HA9,&H1,&H1,&H1,&H1,&H1\r\n2 CALL &H6000\r\n");
+    EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
+}
+
+TEST(ConversionRunTest, FailedWriteLeavesItsLineOutAndGoesOn) {
+    for (auto [cause, number] : {std::pair{FileCause::Other, 75},
+                                 std::pair{FileCause::AccessDenied, 70}}) {
+        RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+        fixture.platform.failures["game.bas"].write = cause;
+        fixture.run("game.asm\n1\n0\n");
+        const std::string caption = "Unhandled Error #" + std::to_string(number);
+        EXPECT_EQ(captions(fixture.platform), (std::vector<std::string>{caption, caption}));
+        EXPECT_EQ(fixture.listing(), "");
+        EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
+    }
+}
+
+TEST(ConversionRunTest, UnmeasurableListingCountsAsTooLong) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.failures["game.bas"].size = FileCause::Other;
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(captions(fixture.platform),
+              (std::vector<std::string>{"Unhandled Error #54", "Unhandled Error #54"}));
+    EXPECT_EQ(fixture.platform.row(8), "Output file is $0 bytes! It must be $FF6 bytes or less.");
+}
+
+TEST(ConversionRunTest, NoInTheDialogOfTheSizeCheckEndsWithoutMessage) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.failures["game.bas"].size = FileCause::Other;
+    fixture.platform.dialogAnswers = {DialogAnswer::No};
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(fixture.end, RunEnd::EndedEarly);
+    EXPECT_EQ(linesBeforePause(fixture.platform).size(), 5u);
+    // The listing is complete anyway: every line went to the file at once.
+    EXPECT_EQ(fixture.listing().size(), 58u);
+}
+
+// --- Ending by the window ---
+
+TEST(ConversionRunTest, EndRequestWhileAPromptWaitsEndsAtOnce) {
+    const std::pair<std::string, bool> rows[] = {
+        {"", false}, {"game.asm\n", false}, {"game.asm\n1\n", false},
+        {"game.asm\n1\n0\n", true}};
+    for (const auto& [keys, reachesPause] : rows) {
+        SCOPED_TRACE(keys);
+        RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+        fixture.platform.feedText(keys);
+        fixture.platform.endWhenInputDone = true;
+        fixture.end = runConversion(fixture.platform);
+        // With all three answers given, the run converts and a key ends the pause.
+        EXPECT_EQ(fixture.end, reachesPause ? RunEnd::AfterPause : RunEnd::EndedEarly);
+        EXPECT_TRUE(fixture.platform.windowClosed);
+        EXPECT_EQ(fixture.platform.openHandles(), 0);
+        EXPECT_EQ(fixture.platform.row(25) == PAUSE, reachesPause);
+    }
+}
+
+TEST(ConversionRunTest, EndOfInputAfterTheLastAnswerStillConverts) {
+    FakePlatform platform;
+    platform.files["game.asm"] = {"; source"};
+    platform.programAction = [](FakePlatform& p, const testing::StartedProgram&) {
+        p.files["game.nes"].bytes = makeImage(0x6000, 0x6006, HELLO_CODE);
+    };
+    platform.feedText("game.asm\n1\n0\n");
+    EXPECT_EQ(runConversion(platform), RunEnd::EndedEarly);  // in the pause
+    EXPECT_EQ(platform.row(8), "File created successfully!");
+    EXPECT_EQ(platform.row(25), PAUSE);
+    EXPECT_EQ(platform.files["game.bas"].bytes.size(), 58u);
+}
+
+TEST(ConversionRunTest, AnswersTypedAheadAreTaken) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.pressText("game.asm\r1\r0\r");
+    fixture.platform.endWhenInputDone = false;
+    EXPECT_EQ(runConversion(fixture.platform), RunEnd::AfterPause);
+    EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
+}
+
+}  // namespace
+}  // namespace quillbrook
