@@ -13,19 +13,41 @@ namespace quillbrook {
 
 inline constexpr std::size_t KEY_BUFFER_CAPACITY = 15;
 
+// Which special key was pressed. Only the message boxes look at it (Left and Right move between
+// the buttons); for the run every special key is alike.
+enum class SpecialKey : std::uint8_t {
+    Unnamed,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    Insert,
+    Delete,
+    PageUp,
+    PageDown,
+    Function,  // F1 to F12 (and the shifted function keys of terminals that have them)
+};
+
 // A character code from 1 to 255, or a special key (arrows, function keys, Home, End, Insert,
 // Delete, Page Up, Page Down) that carries no code.
 struct Key {
     bool special = false;
     std::uint8_t code = 0;
+    SpecialKey name = SpecialKey::Unnamed;  // set by windows that know it; meaningful if special
 
     static Key character(std::uint8_t c) { return Key{false, c}; }
-    static Key specialKey() { return Key{true, 0}; }
-    bool operator==(const Key&) const = default;
+    static Key specialKey(SpecialKey name = SpecialKey::Unnamed) { return Key{true, 0, name}; }
+
+    // The name is left out: every special key equals every other, as the run sees them.
+    bool operator==(const Key& other) const {
+        return special == other.special && code == other.code;
+    }
 };
 
 class KeyBuffer {
-public:
+  public:
     // Writer side. Returns false (and drops the key) when the queue is full.
     bool push(Key key) {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
@@ -63,7 +85,7 @@ public:
 
     bool full() const { return size() == KEY_BUFFER_CAPACITY; }
 
-private:
+  private:
     static constexpr std::size_t SLOTS = KEY_BUFFER_CAPACITY + 1;
     std::array<Key, SLOTS> slots_{};
     std::atomic<std::size_t> head_{0};

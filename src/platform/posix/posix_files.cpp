@@ -1,0 +1,122 @@
+#include "platform/posix/posix_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include "platform/cp437.h"
+
+namespace quillbrook {
+
+FileCause fileCauseFromErrno(int error) {
+    switch (error) {
+        case 0:
+            return FileCause::Ok;
+        case ENOENT:
+        case ENOTDIR:
+            return FileCause::PathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+            return FileCause::AccessDenied;
+        case ENXIO:
+        case ENODEV:
+            return FileCause::DeviceUnavailable;
+        default:
+            return FileCause::Other;
+    }
+}
+
+PosixFiles::~PosixFiles() {
+    for (int fd : open_) ::close(fd);
+}
+
+OpenResult PosixFiles::openFile(const std::string& path, OpenMode mode) {
+    int flags = 0;
+    switch (mode) {
+        case OpenMode::ReadWriteCreate:
+            flags = O_RDWR | O_CREAT;
+            break;
+        case OpenMode::ReadOnly:
+            flags = O_RDONLY;
+            break;
+        case OpenMode::WriteOnlyCreate:
+            flags = O_WRONLY | O_CREAT;
+            break;
+        case OpenMode::WriteOnlyTruncate:
+            flags = O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+    }
+    // O_NONBLOCK only for the open itself: a FIFO without a reader is then refused (ENXIO)
+    // instead of hanging the run, and a FIFO without a writer opens at once.
+    const std::string name = cp437ToUtf8(path);
+    int fd;
+    do {
+        fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {fileCauseFromErrno(errno), -1};
+
+    // Reading a folder opens fine; the run must see it refused like everywhere else.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return {fileCauseFromErrno(error), -1};
+    }
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return {fileCauseFromErrno(error), -1};
+    }
+    open_.insert(fd);
+    return {FileCause::Ok, fd};
+}
+
+ReadResult PosixFiles::readAt(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
+                              std::size_t size) {
+    if (!open_.contains(handle)) return {FileCause::Other, 0};
+    constexpr auto MAX_OFFSET = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > MAX_OFFSET) return {FileCause::Ok, 0};  // far beyond any end
+    std::size_t count = 0;
+    while (count < size) {
+        const std::uint64_t at = offset + count;
+        if (at > MAX_OFFSET) break;
+        const ssize_t got = ::pread(handle, buffer + count, size - count, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return {fileCauseFromErrno(errno), count};
+        }
+        if (got == 0) break;
+        count += static_cast<std::size_t>(got);
+    }
+    return {FileCause::Ok, count};
+}
+
+FileCause PosixFiles::writeAll(FileHandle handle, const char* data, std::size_t size) {
+    if (!open_.contains(handle)) return FileCause::Other;
+    ssize_t written;
+    do {
+        written = ::write(handle, data, size);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return fileCauseFromErrno(errno);
+    return static_cast<std::size_t>(written) == size ? FileCause::Ok : FileCause::Other;
+}
+
+SizeResult PosixFiles::fileSize(FileHandle handle) {
+    if (!open_.contains(handle)) return {FileCause::Other, 0};
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return {fileCauseFromErrno(errno), 0};
+    return {FileCause::Ok, static_cast<std::uint64_t>(info.st_size)};
+}
+
+void PosixFiles::closeFile(FileHandle handle) {
+    if (open_.erase(handle) != 0) ::close(handle);
+}
+
+}  // namespace quillbrook

@@ -1,0 +1,128 @@
+#include "platform/posix/signal_watch.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace quillbrook::signal_watch {
+
+namespace {
+
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t MAX_RESTORE_BYTES = 1024;
+
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t endFlag = 0;
+std::atomic<bool> resizeFlag{false};
+
+// Set before the crash handlers are installed, read only by them.
+char restoreBytes[MAX_RESTORE_BYTES];
+std::size_t restoreSize = 0;
+int restoreFd = -1;
+int restoreModesFd = -1;
+termios restoreModes{};
+
+// A stack for the crash handlers, so that a stack overflow can still restore the terminal.
+alignas(16) char crashStack[64 * 1024];
+
+void writeWakeByte() {
+    const int savedErrno = errno;
+    const char byte = 1;
+    if (wakePipe[1] >= 0) {
+        // A full pipe already wakes the reader; the byte is not needed then.
+        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+void onEndSignal(int) {
+    endFlag = 1;
+    writeWakeByte();
+}
+
+void onResizeSignal(int) {
+    resizeFlag.store(true);
+    writeWakeByte();
+}
+
+void onCrashSignal(int) {
+    std::size_t done = 0;
+    while (done < restoreSize) {
+        const ssize_t written = ::write(restoreFd, restoreBytes + done, restoreSize - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    ::tcsetattr(restoreModesFd, TCSAFLUSH, &restoreModes);
+    ::_exit(0);
+}
+
+void setHandler(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signal, &action, nullptr);
+}
+
+bool makeWakePipe() {
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool install() {
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        installed = makeWakePipe();
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) setHandler(signal, onEndSignal, SA_RESTART);
+        setHandler(SIGWINCH, onResizeSignal, SA_RESTART);
+        setHandler(SIGPIPE, SIG_IGN, 0);
+    });
+    return installed;
+}
+
+int wakeFd() { return wakePipe[0]; }
+
+void wake() { writeWakeByte(); }
+
+void drainWake() {
+    char bytes[64];
+    while (wakePipe[0] >= 0 && ::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool endSignalled() { return endFlag != 0; }
+
+bool takeResize() { return resizeFlag.exchange(false); }
+
+void armCrashRestore(int outputFd, std::string_view bytes, int modesFd, const termios& modes) {
+    restoreSize = std::min(bytes.size(), MAX_RESTORE_BYTES);
+    std::memcpy(restoreBytes, bytes.data(), restoreSize);
+    restoreFd = outputFd;
+    restoreModesFd = modesFd;
+    restoreModes = modes;
+
+    stack_t stack{};
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    ::sigaltstack(&stack, nullptr);
+    for (int signal : CRASH_SIGNALS) setHandler(signal, onCrashSignal, SA_ONSTACK | SA_RESETHAND);
+}
+
+void disarmCrashRestore() {
+    for (int signal : CRASH_SIGNALS) setHandler(signal, SIG_DFL, 0);
+}
+
+}  // namespace quillbrook::signal_watch

@@ -1,0 +1,440 @@
+#include "platform/posix/terminal_front_end.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/posix/signal_watch.h"
+#include "platform/terminal_key_decoder.h"
+
+// term.h defines macros named after terminfo capabilities that collide with ordinary names.
+#undef lines
+#undef columns
+
+namespace quillbrook {
+
+namespace {
+
+// Long enough for a terminal (or ssh) to deliver the rest of a key sequence, short enough that
+// a lone Escape is taken at once.
+constexpr int ESCAPE_DELAY_MS = 25;
+constexpr short TEXT_PAIR = 1;
+constexpr const char* CURSOR_BLINKING_UNDERLINE = "\x1b[3 q";
+constexpr const char* CURSOR_DEFAULT_SHAPE = "\x1b[0 q";
+constexpr const char* TITLE_PUSH = "\x1b[22;0t";
+constexpr const char* TITLE_POP = "\x1b[23;0t";
+// Rounds in a row in which the input reported data but gave none: the terminal is gone.
+constexpr int EMPTY_READS_AT_HANG_UP = 3;
+
+// A terminfo string without its padding marks, or empty where the terminal lacks it.
+std::string capability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    std::string text;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        text += *p;
+    }
+    return text;
+}
+
+// Terminals of the xterm family take the title sequence and the cursor shapes; terminfo lists
+// the title only for some of them.
+bool xtermLike() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr) return false;
+    for (const char* family : {"xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot",
+                               "vte", "gnome", "konsole", "st-", "wezterm", "contour"}) {
+        if (std::strncmp(term, family, std::strlen(family)) == 0) return true;
+    }
+    return false;
+}
+
+// The characters of the screen need a UTF-8 locale; a terminal of today takes UTF-8 even when
+// the environment names no locale.
+void chooseUtf8Locale() {
+    setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
+    if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+TerminalKeyName keyName(wint_t code) {
+    if (code >= static_cast<wint_t>(KEY_F(1)) && code <= static_cast<wint_t>(KEY_F(63))) {
+        return TerminalKeyName::Function;
+    }
+    switch (code) {
+        case KEY_UP:
+        case KEY_SR:
+            return TerminalKeyName::Up;
+        case KEY_DOWN:
+        case KEY_SF:
+            return TerminalKeyName::Down;
+        case KEY_LEFT:
+        case KEY_SLEFT:
+            return TerminalKeyName::Left;
+        case KEY_RIGHT:
+        case KEY_SRIGHT:
+            return TerminalKeyName::Right;
+        case KEY_HOME:
+        case KEY_SHOME:
+        case KEY_A1:
+        case KEY_FIND:
+            return TerminalKeyName::Home;
+        case KEY_END:
+        case KEY_SEND:
+        case KEY_C1:
+        case KEY_SELECT:
+            return TerminalKeyName::End;
+        case KEY_IC:
+        case KEY_SIC:
+            return TerminalKeyName::Insert;
+        case KEY_DC:
+        case KEY_SDC:
+            return TerminalKeyName::Delete;
+        case KEY_PPAGE:
+        case KEY_SPREVIOUS:
+        case KEY_A3:
+            return TerminalKeyName::PageUp;
+        case KEY_NPAGE:
+        case KEY_SNEXT:
+        case KEY_C3:
+            return TerminalKeyName::PageDown;
+        case KEY_BACKSPACE:
+            return TerminalKeyName::Backspace;
+        case KEY_ENTER:
+            return TerminalKeyName::Enter;
+        case KEY_RESIZE:
+            return TerminalKeyName::Resize;
+        default:
+            return TerminalKeyName::Unknown;
+    }
+}
+
+void writeRaw(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+struct TerminalFrontEnd::Terminal {
+    SCREEN* screen = nullptr;
+    termios savedModes{};
+    bool titled = false;  // the terminal takes the title sequence
+    std::string titleStart;
+    std::string titleEnd;
+    bool shapedCursor = false;  // the terminal takes the cursor shape sequence
+    bool cursorShown = false;   // window thread only
+    int emptyReads = 0;         // window thread only
+};
+
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open() {
+    std::unique_ptr<TerminalFrontEnd> frontEnd(new TerminalFrontEnd());
+    if (!frontEnd->start()) return nullptr;
+    return frontEnd;
+}
+
+bool TerminalFrontEnd::start() {
+    signal_watch::install();
+    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    chooseUtf8Locale();
+
+    terminal_ = std::make_unique<Terminal>();
+    Terminal& t = *terminal_;
+    if (::tcgetattr(STDIN_FILENO, &t.savedModes) != 0) return false;
+    t.screen = newterm(nullptr, stdout, stdin);
+    if (t.screen == nullptr) return false;
+    set_term(t.screen);
+    raw();  // Ctrl+C, Ctrl+Z, Ctrl+S arrive as keys, not as signals or flow control
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    set_escdelay(ESCAPE_DELAY_MS);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    curs_set(0);
+    if (has_colors()) {
+        start_color();
+        init_pair(TEXT_PAIR, COLOR_WHITE, COLOR_BLACK);
+    }
+
+    const bool xterm = xtermLike();
+    if (tigetflag(const_cast<char*>("hs")) > 0 && !capability("tsl").empty()) {
+        t.titled = true;
+        t.titleStart = capability("tsl");
+        t.titleEnd = capability("fsl");
+    } else if (xterm) {
+        t.titled = true;
+        t.titleStart = "\x1b]0;";
+        t.titleEnd = "\a";
+    }
+    t.shapedCursor = xterm || !capability("Ss").empty();
+    if (xterm) writeRaw(TITLE_PUSH);
+
+    std::string restore = capability("sgr0") + capability("cnorm") + capability("rmcup");
+    if (t.shapedCursor) restore += CURSOR_DEFAULT_SHAPE;
+    if (xterm) restore += TITLE_POP;
+    signal_watch::armCrashRestore(STDOUT_FILENO, restore, STDIN_FILENO, t.savedModes);
+
+    window_ = std::thread([this] { windowLoop(); });
+    return true;
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+    closeWindow();
+    if (wakePipe_[0] >= 0) ::close(wakePipe_[0]);
+    if (wakePipe_[1] >= 0) ::close(wakePipe_[1]);
+}
+
+void TerminalFrontEnd::wakeWindow() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wakePipe_[1], &byte, 1);
+}
+
+void TerminalFrontEnd::requestEnd() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    keyArrived_.notify_all();
+}
+
+void TerminalFrontEnd::windowLoop() {
+    bool inputOpen = true;
+    while (!stopping_) {
+        if (signal_watch::takeResize()) resize();
+        draw();
+
+        pollfd watched[3] = {{inputOpen ? STDIN_FILENO : -1, POLLIN, 0},
+                             {wakePipe_[0], POLLIN, 0},
+                             {signal_watch::wakeFd(), POLLIN, 0}};
+        if (::poll(watched, 3, -1) < 0) continue;  // EINTR: a signal, looked at above
+        if (watched[1].revents != 0) {
+            char bytes[64];
+            while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
+            }
+        }
+        if (watched[2].revents != 0) {
+            signal_watch::drainWake();
+            if (signal_watch::endSignalled()) requestEnd();
+        }
+        if (inputOpen && (watched[0].revents & POLLIN) != 0) readKeys();
+        if (inputOpen && ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
+                          terminal_->emptyReads >= EMPTY_READS_AT_HANG_UP)) {
+            inputOpen = false;  // the terminal hung up
+            requestEnd();
+        }
+    }
+}
+
+void TerminalFrontEnd::readKeys() {
+    bool gotAny = false;
+    while (true) {
+        wint_t code = 0;
+        const int kind = get_wch(&code);
+        if (kind == ERR) break;
+        gotAny = true;
+        const TerminalEvent event = kind == KEY_CODE_YES
+                                        ? decodeTerminalKey(keyName(code))
+                                        : decodeTerminalCharacter(static_cast<char32_t>(code));
+        switch (event.kind) {
+            case TerminalEvent::Kind::KeyPress: {
+                std::lock_guard lock(mutex_);
+                keys_.push(event.key);  // a full queue loses the key, as on every window
+                keyArrived_.notify_all();
+                break;
+            }
+            case TerminalEvent::Kind::EndRequest:
+                requestEnd();
+                break;
+            case TerminalEvent::Kind::Redraw: {
+                std::lock_guard lock(mutex_);
+                changed_ = true;
+                clearok(curscr, TRUE);
+                break;
+            }
+            case TerminalEvent::Kind::Nothing:
+                break;
+        }
+    }
+    // Readable but nothing to read, and nothing waiting: what a hung-up terminal looks like.
+    int waiting = 0;
+    if (!gotAny && ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
+        ++terminal_->emptyReads;
+    } else {
+        terminal_->emptyReads = 0;
+    }
+}
+
+void TerminalFrontEnd::resize() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    std::lock_guard lock(mutex_);
+    changed_ = true;
+    clearok(curscr, TRUE);
+}
+
+void TerminalFrontEnd::draw() {
+    ScreenCells cells;
+    CursorMark mark;
+    std::string title;
+    bool titleChanged;
+    {
+        std::lock_guard lock(mutex_);
+        if (!changed_) return;
+        changed_ = false;
+        cells = cells_;
+        mark = mark_;
+        if (boxShown_) {
+            drawMessageBox(cells, boxCaption_, boxText_, box_);
+            mark.shown = false;
+        }
+        titleChanged = titleChanged_;
+        titleChanged_ = false;
+        title = title_;
+    }
+
+    Terminal& t = *terminal_;
+    const int rows = std::min(SCREEN_ROWS, LINES);
+    const int columns = std::min(SCREEN_COLUMNS, COLS);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const Cell& cell = cellAt(cells, row, column);
+            wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.code)), L'\0'};
+            // Every cell is light grey on black; a cell with a lit background (the selected
+            // button of a message box) is the same pair reversed.
+            const attr_t attributes = (cell.colour & 0xF0) != 0 ? A_REVERSE : A_NORMAL;
+            cchar_t glyph;
+            setcchar(&glyph, text, attributes, has_colors() ? TEXT_PAIR : 0, nullptr);
+            mvadd_wch(row - 1, column - 1, &glyph);
+        }
+    }
+    const bool cursorShown = mark.shown && mark.row >= 1 && mark.row <= rows && mark.column >= 1 &&
+                             mark.column <= columns;
+    if (cursorShown) move(mark.row - 1, mark.column - 1);
+    if (cursorShown != t.cursorShown) curs_set(cursorShown ? 1 : 0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    // The terminal's "cursor visible" string may reset the shape, so the shape comes after it.
+    if (cursorShown && !t.cursorShown && t.shapedCursor) writeRaw(CURSOR_BLINKING_UNDERLINE);
+    t.cursorShown = cursorShown;
+    if (titleChanged && t.titled) writeRaw(t.titleStart + cp437ToUtf8(title) + t.titleEnd);
+}
+
+void TerminalFrontEnd::setWindowTitle(std::string_view title) {
+    {
+        std::lock_guard lock(mutex_);
+        title_ = title;
+        titleChanged_ = true;
+        changed_ = true;
+    }
+    wakeWindow();
+}
+
+void TerminalFrontEnd::showScreen(const ScreenCells& cells, CursorMark mark) {
+    {
+        std::lock_guard lock(mutex_);
+        cells_ = cells;
+        mark_ = mark;
+        changed_ = true;
+    }
+    wakeWindow();
+}
+
+bool TerminalFrontEnd::endRequested() { return ended_ || signal_watch::endSignalled(); }
+
+void TerminalFrontEnd::waitForKey(int milliseconds) {
+    std::unique_lock lock(mutex_);
+    keyArrived_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                         [this] { return !keys_.empty() || endRequested(); });
+}
+
+DialogAnswer TerminalFrontEnd::showMessageBox(std::string_view caption, std::string_view text,
+                                              DialogKind kind) {
+    MessageBoxState state{kind, 0};
+    {
+        std::lock_guard lock(mutex_);
+        boxShown_ = true;
+        boxCaption_ = caption;
+        boxText_ = text;
+        box_ = state;
+        changed_ = true;
+    }
+    wakeWindow();
+
+    DialogAnswer answer = kind == DialogKind::Ok ? DialogAnswer::Ok : DialogAnswer::No;
+    while (!endRequested()) {
+        const auto key = keys_.pop();
+        if (!key) {
+            waitForKey(100);
+            continue;
+        }
+        const auto chosen = messageBoxKey(state, *key);
+        {
+            std::lock_guard lock(mutex_);
+            box_ = state;
+            changed_ = true;
+        }
+        wakeWindow();
+        if (chosen) {
+            answer = *chosen;
+            break;
+        }
+    }
+
+    {
+        std::lock_guard lock(mutex_);
+        boxShown_ = false;
+        changed_ = true;
+    }
+    wakeWindow();
+    return answer;
+}
+
+void TerminalFrontEnd::closeWindow() {
+    if (closed_ || !terminal_ || terminal_->screen == nullptr) return;
+    closed_ = true;
+    stopping_ = true;
+    wakeWindow();
+    if (window_.joinable()) window_.join();
+
+    Terminal& t = *terminal_;
+    signal_watch::disarmCrashRestore();
+    curs_set(1);
+    endwin();
+    std::string restore;
+    if (t.shapedCursor) restore += CURSOR_DEFAULT_SHAPE;
+    if (xtermLike()) restore += TITLE_POP;
+    writeRaw(restore);
+    delscreen(t.screen);
+    t.screen = nullptr;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t.savedModes);
+}
+
+}  // namespace quillbrook
