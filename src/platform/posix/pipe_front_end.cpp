@@ -114,13 +114,17 @@ void PipeFrontEnd::setWindowTitle(std::string_view) {}
 
 void PipeFrontEnd::showScreen(const ScreenCells& cells, CursorMark) { screen_ = cells; }
 
-bool PipeFrontEnd::endRequested() { return signal_watch::endSignalled() || inputDrained(); }
+bool PipeFrontEnd::endRequested() { return signal_watch::endSignalled() || inputEndTaken_; }
 
 void PipeFrontEnd::waitForKey(int milliseconds) {
     std::unique_lock lock(mutex_);
     roomMade_.notify_all();
-    keyArrived_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                         [this] { return !keys_.empty() || endRequested(); });
+    keyArrived_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] {
+        return !keys_.empty() || inputDrained() || signal_watch::endSignalled();
+    });
+    // The run waits for a key that can never come: only now does the end of the input end
+    // the run, so the steps after its last answer still run.
+    if (inputDrained()) inputEndTaken_ = true;
 }
 
 DialogAnswer PipeFrontEnd::showMessageBox(std::string_view caption, std::string_view text,

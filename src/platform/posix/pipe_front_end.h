@@ -3,7 +3,8 @@
 // (PipeKeyParser); a reader thread reads only while keyBuffer has room and waits for room
 // otherwise, so no key is ever lost, and it reads at most as many bytes as there is room for,
 // so the input is not taken far ahead of the run. The end of the input requests the end only
-// once every key read before it has left keyBuffer. Message boxes go to the error output and
+// once every key read before it has left keyBuffer and the run has then waited for a key
+// (waitForKey with the queue empty). Message boxes go to the error output and
 // are answered by the next keys of the input; closeWindow writes the last screen to the output.
 #pragma once
 
@@ -42,9 +43,10 @@ class PipeFrontEnd : public FrontEnd {
     ScreenCells screen_{};
 
     std::mutex mutex_;
-    std::condition_variable keyArrived_;   // the reader pushed a key or the input ended
-    std::condition_variable roomMade_;     // the run looked at the queue, so there may be room
-    std::atomic<bool> inputEnded_{false};  // every key of the input is in keys_ or taken
+    std::condition_variable keyArrived_;      // the reader pushed a key or the input ended
+    std::condition_variable roomMade_;        // the run looked at the queue, so there may be room
+    std::atomic<bool> inputEnded_{false};     // every key of the input is in keys_ or taken
+    std::atomic<bool> inputEndTaken_{false};  // the run waited after the input ran dry
     std::atomic<bool> stopping_{false};
     int stopPipe_[2] = {-1, -1};
     std::thread reader_;
