@@ -1,0 +1,190 @@
+#include "convert/file_table.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "run/unhandled_errors.h"
+
+namespace quillbrook {
+namespace {
+
+using testing::FakePlatform;
+
+TEST(FileTableTest, NumbersAreTheLowestFreeAtTheMomentOfOpening) {
+    FakePlatform platform;
+    FileTable files(platform);
+    EXPECT_EQ(files.lowestFreeNumber(), 1);
+    ASSERT_EQ(files.openImage(1, "a.nes"), NO_FAILURE);
+    EXPECT_EQ(files.lowestFreeNumber(), 2);
+    ASSERT_EQ(files.openListing(2, "a.bas"), NO_FAILURE);
+    EXPECT_EQ(files.lowestFreeNumber(), 3);
+    files.close(1);
+    EXPECT_EQ(files.lowestFreeNumber(), 1);
+    files.close(1);  // not open: nothing happens
+    files.close(0);
+    EXPECT_TRUE(files.isOpen(2));
+}
+
+TEST(FileTableTest, FailedOpenLeavesTheNumberFree) {
+    FakePlatform platform;
+    platform.failures["a.nes"].open = FileCause::Other;
+    FileTable files(platform);
+    EXPECT_EQ(files.openImage(1, "a.nes"), FILE_NOT_FOUND);
+    EXPECT_EQ(files.lowestFreeNumber(), 1);
+}
+
+TEST(FileTableTest, OpenFailuresByCause) {
+    const std::pair<FileCause, int> rows[] = {
+        {FileCause::PathNotFound, PATH_NOT_FOUND},
+        {FileCause::AccessDenied, PERMISSION_DENIED},
+        {FileCause::DeviceUnavailable, DEVICE_UNAVAILABLE},
+        {FileCause::Other, FILE_NOT_FOUND},
+    };
+    for (auto [cause, number] : rows) {
+        SCOPED_TRACE(number);
+        FakePlatform platform;
+        platform.failures["x"].open = cause;
+        FileTable files(platform);
+        EXPECT_EQ(files.openImage(1, "x"), number);
+        EXPECT_EQ(files.openListing(1, "x"), number);
+    }
+}
+
+TEST(FileTableTest, ImageIsCreatedEmptyWhenMissingAndReadsAsZeros) {
+    FakePlatform platform;
+    FileTable files(platform);
+    ASSERT_EQ(files.openImage(1, "new.nes"), NO_FAILURE);
+    EXPECT_EQ(platform.files.count("new.nes"), 1u);
+    std::uint8_t byte = 9;
+    std::uint16_t word = 9;
+    EXPECT_EQ(files.readByteAt(1, 40971, byte), NO_FAILURE);
+    EXPECT_EQ(files.readWordAt(1, 40972, word), NO_FAILURE);
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 0);
+}
+
+TEST(FileTableTest, ReadOnlyImageFallsBackToReading) {
+    FakePlatform platform;
+    platform.files["ro.nes"] = {"\x11\x22\x33", false, true};
+    FileTable files(platform);
+    ASSERT_EQ(files.openImage(1, "ro.nes"), NO_FAILURE);
+    std::uint16_t word = 0;
+    EXPECT_EQ(files.readWordAt(1, 2, word), NO_FAILURE);
+    EXPECT_EQ(word, 0x3322);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(files.readByte(1, byte), NO_FAILURE);  // behind the word: beyond the end
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(platform.files["ro.nes"].bytes, "\x11\x22\x33");
+}
+
+TEST(FileTableTest, WordReadAcrossTheEndTakesZeroForTheMissingByte) {
+    FakePlatform platform;
+    platform.files["short.nes"] = {"\x11\x22"};
+    FileTable files(platform);
+    files.openImage(1, "short.nes");
+    std::uint16_t word = 0;
+    EXPECT_EQ(files.readWordAt(1, 2, word), NO_FAILURE);
+    EXPECT_EQ(word, 0x0022);
+}
+
+TEST(FileTableTest, PositionsAreOneBasedAndBelowOneFail) {
+    FakePlatform platform;
+    platform.files["p.nes"] = {"abc"};
+    FileTable files(platform);
+    files.openImage(1, "p.nes");
+    std::uint8_t byte = 0;
+    EXPECT_EQ(files.setPosition(1, 2), NO_FAILURE);
+    EXPECT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 'b');
+    EXPECT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 'c');
+    EXPECT_EQ(files.setPosition(1, 0), BAD_RECORD_NUMBER);
+    EXPECT_EQ(files.setPosition(1, -24559), BAD_RECORD_NUMBER);
+    EXPECT_EQ(files.readByteAt(1, 0, byte), BAD_RECORD_NUMBER);
+    EXPECT_EQ(files.setPosition(1, 1000), NO_FAILURE);  // beyond the end is allowed
+    byte = 7;
+    EXPECT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 0);
+}
+
+TEST(FileTableTest, RequestsByWayOfOpeningAndUnopenedNumbers) {
+    FakePlatform platform;
+    platform.files["w.nes"] = {"data"};
+    platform.failures["w.nes"].writeOnly = true;
+    FileTable files(platform);
+    ASSERT_EQ(files.openImage(3, "w.nes"), NO_FAILURE);  // falls back to writing only
+    std::uint8_t imageByte = 1;
+    EXPECT_EQ(files.readByteAt(3, 1, imageByte), PATH_FILE_ACCESS_ERROR);
+    EXPECT_EQ(files.readByte(3, imageByte), PATH_FILE_ACCESS_ERROR);
+    EXPECT_EQ(platform.files["w.nes"].bytes, "data");  // not cut
+    ASSERT_EQ(files.openListing(1, "l.bas"), NO_FAILURE);
+    std::uint8_t byte = 5;
+    std::uint16_t word = 5;
+    std::uint64_t length = 0;
+    EXPECT_EQ(files.readByte(1, byte), BAD_FILE_MODE);
+    EXPECT_EQ(files.readByteAt(1, 1, byte), BAD_FILE_MODE);
+    EXPECT_EQ(files.readWordAt(1, 1, word), BAD_FILE_MODE);
+    EXPECT_EQ(byte, 5);
+    EXPECT_EQ(files.readByte(2, byte), BAD_FILE_NAME_OR_NUMBER);
+    EXPECT_EQ(files.setPosition(2, 1), BAD_FILE_NAME_OR_NUMBER);
+    EXPECT_EQ(files.writeLine(2, "x"), BAD_FILE_NAME_OR_NUMBER);
+    EXPECT_EQ(files.length(2, length), BAD_FILE_NAME_OR_NUMBER);
+    EXPECT_EQ(files.writeLine(1, "10 POKE"), NO_FAILURE);
+    EXPECT_EQ(files.length(1, length), NO_FAILURE);
+    EXPECT_EQ(length, 9u);
+    EXPECT_EQ(platform.files["l.bas"].bytes, "10 POKE\r\n");
+}
+
+TEST(FileTableTest, ListingIsCutToLengthZeroWhenOpened) {
+    FakePlatform platform;
+    platform.files["old.bas"] = {"1 POKE &H6000\r\n"};
+    FileTable files(platform);
+    files.openListing(1, "old.bas");
+    EXPECT_EQ(platform.files["old.bas"].bytes, "");
+}
+
+TEST(FileTableTest, TransferFailuresByCause) {
+    const std::pair<FileCause, int> rows[] = {
+        {FileCause::AccessDenied, PERMISSION_DENIED},
+        {FileCause::Other, PATH_FILE_ACCESS_ERROR},
+        {FileCause::PathNotFound, PATH_FILE_ACCESS_ERROR},
+    };
+    for (auto [cause, number] : rows) {
+        SCOPED_TRACE(number);
+        FakePlatform platform;
+        platform.failures["f"].read = cause;
+        platform.failures["f"].write = cause;
+        FileTable files(platform);
+        files.openImage(1, "f");
+        std::uint8_t byte = 3;
+        EXPECT_EQ(files.readByte(1, byte), number);
+        EXPECT_EQ(byte, 3);
+        EXPECT_EQ(files.writeLine(1, "x"), number);
+    }
+}
+
+TEST(FileTableTest, UnmeasurableFileIsBadFileMode) {
+    FakePlatform platform;
+    platform.failures["f"].size = FileCause::Other;
+    FileTable files(platform);
+    files.openListing(1, "f");
+    std::uint64_t length = 42;
+    EXPECT_EQ(files.length(1, length), BAD_FILE_MODE);
+    EXPECT_EQ(length, 42u);
+}
+
+TEST(FileTableTest, ClosingEverythingReleasesEveryHandle) {
+    FakePlatform platform;
+    {
+        FileTable files(platform);
+        files.openImage(1, "a");
+        files.openListing(2, "b");
+        EXPECT_EQ(platform.openHandles(), 2);
+    }
+    EXPECT_EQ(platform.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace quillbrook
