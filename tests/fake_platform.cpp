@@ -96,6 +96,9 @@ ProgramResult FakePlatform::runProgramHidden(const std::string& program,
 OpenResult FakePlatform::openFile(const std::string& path, OpenMode mode) {
     auto failure = failures.find(path);
     if (failure != failures.end() && failure->second.open) return {*failure->second.open, -1};
+    const bool reads = mode == OpenMode::ReadWriteCreate || mode == OpenMode::ReadOnly;
+    if (failure != failures.end() && failure->second.writeOnly && reads)
+        return {FileCause::AccessDenied, -1};
     auto found = files.find(path);
     const bool writes = mode != OpenMode::ReadOnly;
     if (found != files.end()) {
@@ -107,8 +110,7 @@ OpenResult FakePlatform::openFile(const std::string& path, OpenMode mode) {
         files[path] = FakeFile{};
     }
     const FileHandle handle = nextHandle_++;
-    handles_[handle] = Handle{path, mode == OpenMode::ReadWriteCreate || mode == OpenMode::ReadOnly,
-                              writes};
+    handles_[handle] = Handle{path, reads, writes};
     return {FileCause::Ok, handle};
 }
 

@@ -38,6 +38,7 @@ struct PathFailures {
     std::optional<FileCause> write;      // every write
     std::optional<FileCause> size;       // every length request
     int readsBeforeFailure = 0;          // reads that succeed before `read` applies
+    bool writeOnly = false;              // every mode that reads is refused
 };
 
 class FakePlatform : public Platform {
