@@ -1,0 +1,33 @@
+#include "assembler.h"
+
+#include "context.h"
+
+namespace asm6 {
+
+namespace fs = std::filesystem;
+
+AssemblyResult assembleFile(const fs::path& path, const std::string& displayName,
+                            const AssembleOptions& options) {
+    AssemblyResult result;
+    Context ctx(options);
+    std::uint32_t id = 0;
+    LoadResult r = ctx.files.loadSource(path, displayName, id);
+    if (r.status != LoadStatus::Ok) {
+        result.errors.push_back({displayName, 0, loadFailureMessage(displayName, r), true});
+        result.errorCount = 1;
+        return result;
+    }
+    ctx.run(id, result);
+    return result;
+}
+
+AssemblyResult assembleText(const std::string& displayName, std::string text,
+                            const AssembleOptions& options) {
+    AssemblyResult result;
+    Context ctx(options);
+    std::uint32_t id = ctx.files.addText(displayName, fs::path(displayName).parent_path(), std::move(text));
+    ctx.run(id, result);
+    return result;
+}
+
+}  // namespace asm6

@@ -1,0 +1,22 @@
+// The bounds that make every input end in bounded time and memory. Passing any of them is an
+// error of the source, never a crash or a hang.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace asm6 {
+
+constexpr std::size_t MAX_OUTPUT_BYTES = 16u * 1024u * 1024u;
+constexpr int MAX_NESTING = 64;  // INCLUDE, macro calls and REPT blocks together
+constexpr std::uint64_t MAX_LINES_PER_PASS = 10'000'000;
+constexpr int MAX_IF_NESTING = 256;
+constexpr int MAX_PASSES = 16;
+constexpr int MAX_REPORTED_ERRORS = 20;
+constexpr std::size_t MAX_SOURCE_FILE_BYTES = 64u * 1024u * 1024u;
+constexpr std::size_t MAX_LOADED_SOURCE_BYTES = 256u * 1024u * 1024u;
+constexpr std::size_t MAX_EXPANDED_LINE_BYTES = 1024u * 1024u;  // after EQU or macro parameters
+constexpr int MAX_EQU_ROUNDS = 32;
+constexpr int MAX_EXPRESSION_DEPTH = 200;  // parentheses and unary operators
+
+}  // namespace asm6

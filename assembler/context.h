@@ -1,0 +1,161 @@
+// The one state of an assembly, handed to every part that reads lines, evaluates operands and
+// emits bytes. It lives for the whole assembly; begin() resets what each pass starts afresh.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "assembler.h"
+#include "diagnostics.h"
+#include "expression.h"
+#include "listing.h"
+#include "source_files.h"
+#include "source_stack.h"
+#include "symbol_table.h"
+
+namespace asm6 {
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
+struct EquDefinition {
+    std::string text;
+    std::uint32_t definedPass = 0;
+};
+
+struct Conditional {
+    bool active;       // lines of the current branch are assembled
+    bool anyTaken;     // some branch was taken, so later ones are not
+    bool parentActive; // the lines around the block are assembled
+    bool elseSeen;
+    SourceLine where;
+};
+
+// A MACRO or REPT body being copied until its ENDM or ENDR.
+struct Recording {
+    enum class Kind { None, Macro, Repeat } kind = Kind::None;
+    int depth = 0;            // nested blocks of the same kind inside the body
+    std::size_t frame = 0;    // the frame the body is read from
+    SourceLine where;         // the MACRO or REPT line
+    MacroDefinition* macro = nullptr;
+    RecordedBlock repeatBody;
+    std::uint64_t repeatCount = 0;
+};
+
+class Context : public SymbolSource {
+public:
+    explicit Context(const AssembleOptions& options);
+
+    // Runs passes until the addresses settle; fills result.
+    void run(std::uint32_t mainFile, AssemblyResult& result);
+
+    // SymbolSource
+    Value symbol(std::string_view name) override;
+    Value currentAddress() override;
+    bool isNamelessSpelling(std::string_view spelling) override;
+    Value nameless(std::string_view spelling) override;
+
+    // Errors of the current line. A value error may vanish once values settle; a definite one
+    // will not. A fatal error ends the pass at once.
+    void valueError(std::string message);
+    void definiteError(std::string message);
+    void fatalError(std::string message);
+    bool wantsMessage() const { return diagnostics.wantsMore(); }
+
+    // Parses an expression, reporting a malformed one. False on error.
+    bool evaluate(Scanner& s, Value& v);
+    // Reports an unknown value ("undefined symbol 'x'"); true when v is known.
+    bool requireKnown(const Value& v);
+    // Reports anything left on the line after the operand.
+    void expectEnd(Scanner& s);
+
+    // Emission at the current address; in an ENUM only the address moves.
+    void emitByte(std::uint8_t b);
+    void emitBytes(const std::uint8_t* bytes, std::size_t count);
+    // count fill bytes; false (after a fatal error) when the output would grow too large.
+    bool emitFill(std::int64_t count, std::uint8_t value);
+    void advanceAddress(std::int64_t count);
+
+    void defineLabel(std::string_view name);
+    void assign(std::string_view name, const Value& v);
+    bool isDefinedNow(std::string_view name);
+
+    // Pushes an INCLUDE, a macro expansion or a REPT body onto the source stack.
+    void includeFile(std::string_view name);
+    void callMacro(const MacroDefinition& macro, Scanner& s);
+    void startRepeat(RecordedBlock& body, std::uint64_t count);
+
+    bool skipping() const { return !conditionals.empty() && !conditionals.back().active; }
+    std::size_t frameIfBase() const { return frames[depth - 1].ifBase; }
+
+    const AssembleOptions& options;
+    SourceFiles files;
+    SymbolTable symbols;
+    NamelessLabels namelessLabels;
+    NameMap<EquDefinition> equs;
+    std::size_t equsThisPass = 0;
+    NameMap<std::unique_ptr<MacroDefinition>> macros;
+    Diagnostics diagnostics;
+    ExpressionParser parser{*this};
+    Listing listing;
+
+    // Pass state.
+    std::uint32_t pass = 0;
+    std::uint64_t linesThisPass = 0;
+    bool fatal = false;
+    bool usedForward = false;  // a value came from an earlier pass or was not known
+    std::int64_t address = 0;
+    bool orgSeen = false;
+    std::uint8_t fillValue = 0;
+    std::vector<std::uint8_t> output;
+    bool inEnum = false;
+    std::int64_t addressBeforeEnum = 0;
+    SourceLine enumWhere;
+    std::vector<Conditional> conditionals;
+    Recording recording;
+    std::uint32_t scopeCounter = 0;
+    std::uint32_t localScope = 0;  // the scope of '@' names
+    int expansionFrames = 0;       // macro and REPT frames on the stack
+
+    // Zero page or absolute, per instruction in source order: once absolute, always absolute.
+    std::vector<std::uint8_t> forcedAbsolute;
+    std::size_t instructionSite = 0;
+
+    std::vector<Frame> frames;  // frames[0, depth) are open
+    std::size_t depth = 0;
+    SourceLine current;         // the line being assembled
+    std::uint64_t currentOutputStart = 0;
+    std::int64_t currentAddressStart = 0;
+    std::string scratch;        // a line after EQU replacement
+    std::string scratch2;
+    std::string quoteBuffer;
+    bool lineHadError = false;
+    MacroDefinition discardedMacro;  // collects the body of a macro defined twice
+
+private:
+    void beginPass();
+    void runPass(std::uint32_t mainFile);
+    bool nextLine(SourceLine& line);
+    void endFrame(Frame& frame);
+    Frame& pushFrame(FrameKind kind);
+    void assembleLine(const SourceLine& line);
+    void statement(Scanner& s, std::string_view word);
+    void handleSkippedLine(std::string_view text);
+    void handleRecordedLine(const SourceLine& line);
+    bool replaceEqus(std::string_view& text);
+    Symbol* findVisible(std::string_view name);
+    void addError(std::string message, bool definite);
+    void addErrorAt(const SourceLine& where, std::string message);
+    void closeConditionals(const Frame& frame);
+};
+
+}  // namespace asm6

@@ -1,0 +1,78 @@
+// Expressions: 32-bit signed values with the operator table of the syntax, parsed and evaluated
+// in one go by recursive descent, one function per precedence level. A value is "unknown" when
+// it uses a symbol that has no value yet; unknown values flow through every operator, so that
+// early passes can go on and later ones fill them in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "scanner.h"
+
+namespace asm6 {
+
+struct Value {
+    std::int32_t number = 0;
+    bool known = true;
+};
+
+// What an expression may refer to. Implemented by the assembler's context.
+class SymbolSource {
+public:
+    virtual ~SymbolSource() = default;
+    // The value of a named symbol; unknown when it has none yet.
+    virtual Value symbol(std::string_view name) = 0;
+    // The address of the current line ('$').
+    virtual Value currentAddress() = 0;
+    // Whether "+name" or "-name" has been seen as a nameless label, so "+name" in an operand
+    // means that label and not a unary '+' on the symbol name.
+    virtual bool isNamelessSpelling(std::string_view spelling) = 0;
+    // The nearest nameless label of that spelling: before for '-', after for '+'.
+    virtual Value nameless(std::string_view spelling) = 0;
+};
+
+enum class ExpressionError { None, Syntax, DivisionByZero };
+
+class ExpressionParser {
+public:
+    explicit ExpressionParser(SymbolSource& symbols) : symbols_(symbols) {}
+
+    // Parses one expression at the scanner's cursor and leaves the cursor after it. False on an
+    // error; then error() says what and message() says it in words.
+    bool parse(Scanner& scanner, Value& result);
+
+    ExpressionError error() const { return error_; }
+    const std::string& message() const { return message_; }
+    // The first name (or nameless spelling) without a value met since the last reset; the view
+    // points into the scanned text.
+    std::string_view firstUnknown() const { return firstUnknown_; }
+    void resetUnknown() { firstUnknown_ = {}; }
+
+private:
+    bool logicalOr(Value& v);
+    bool logicalAnd(Value& v);
+    bool bitOr(Value& v);
+    bool bitXor(Value& v);
+    bool bitAnd(Value& v);
+    bool equality(Value& v);
+    bool relational(Value& v);
+    bool shift(Value& v);
+    bool additive(Value& v);
+    bool multiplicative(Value& v);
+    bool unary(Value& v);
+    bool primary(Value& v);
+    bool namelessReference(Value& v);
+    bool fail(std::string message);
+    void noteUnknown(std::string_view name, const Value& v);
+
+    SymbolSource& symbols_;
+    Scanner* s_ = nullptr;
+    int depth_ = 0;
+    ExpressionError error_ = ExpressionError::None;
+    std::string message_;
+    std::string_view firstUnknown_;
+    std::string quoteBuffer_;
+};
+
+}  // namespace asm6

@@ -1,0 +1,144 @@
+#include "instruction_encoder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "context.h"
+#include "operand.h"
+
+namespace asm6 {
+
+std::string describeValue(std::int32_t value) {
+    if (value < 0) return std::to_string(value);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "$%X", static_cast<unsigned>(value));
+    return buffer;
+}
+
+namespace {
+
+std::string named(const Instruction& ins) { return std::string(ins.mnemonic); }
+
+void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size) {
+    std::uint8_t bytes[3] = {opcode, static_cast<std::uint8_t>(value & 0xFF),
+                             static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+    ctx.emitBytes(bytes, static_cast<std::size_t>(size));
+}
+
+// Checks a known value against 0..limit; unknown values are reported as undefined.
+void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what) {
+    if (!ctx.requireKnown(v)) return;
+    if (v.number < 0 || v.number > limit) {
+        ctx.valueError(std::string(what) + " " + describeValue(v.number) + " out of range 0.." +
+                       describeValue(limit));
+    }
+}
+
+void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs) {
+    bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
+    if (!hasZp && !hasAbs) {
+        if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
+            ctx.definiteError(named(ins) + " takes no operand here");
+        } else {
+            ctx.definiteError(named(ins) + " has no " + std::string(modeName(abs)) + " mode");
+        }
+        return;
+    }
+    bool fitsZeroPage = v.known && v.number >= 0 && v.number <= 0xFF;
+    bool useZp = hasZp;
+    if (hasZp && hasAbs) {
+        std::size_t site = ctx.instructionSite++;
+        if (site >= ctx.forcedAbsolute.size()) ctx.forcedAbsolute.resize(site + 1, 0);
+        if (!fitsZeroPage) ctx.forcedAbsolute[site] = 1;
+        useZp = ctx.forcedAbsolute[site] == 0;
+    }
+    if (useZp) {
+        if (ctx.requireKnown(v) && !fitsZeroPage) {
+            ctx.valueError("address " + describeValue(v.number) + " does not fit " +
+                           std::string(modeName(zp)) + " (" + named(ins) + " has no " +
+                           std::string(modeName(abs)) + " mode)");
+        }
+        emitOperand(ctx, ins.opcode(zp), v.number, 2);
+    } else {
+        checkAddress(ctx, v, 0xFFFF, "address");
+        emitOperand(ctx, ins.opcode(abs), v.number, 3);
+    }
+}
+
+}  // namespace
+
+void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
+    Operand op;
+    std::string message;
+    ctx.parser.resetUnknown();
+    switch (parseOperand(s, ctx.parser, ins, op, message)) {
+        case OperandStatus::Ok: break;
+        case OperandStatus::Malformed: ctx.definiteError(message); return;
+        case OperandStatus::ExpressionFailed:
+            if (ctx.parser.error() == ExpressionError::DivisionByZero) {
+                ctx.valueError(ctx.parser.message());
+            } else {
+                ctx.definiteError(ctx.parser.message());
+            }
+            return;
+    }
+    const Value& v = op.value;
+    switch (op.syntax) {
+        case OperandSyntax::None:
+            if (ins.has(Mode::Implied)) {
+                ctx.emitByte(ins.opcode(Mode::Implied));
+            } else if (ins.has(Mode::Accumulator)) {
+                ctx.emitByte(ins.opcode(Mode::Accumulator));
+            } else {
+                ctx.definiteError(named(ins) + " needs an operand");
+            }
+            return;
+        case OperandSyntax::Accumulator: ctx.emitByte(ins.opcode(Mode::Accumulator)); return;
+        case OperandSyntax::Immediate:
+            if (!ins.has(Mode::Immediate)) {
+                ctx.definiteError(named(ins) + " has no immediate mode");
+                return;
+            }
+            if (ctx.requireKnown(v) && (v.number < -128 || v.number > 255)) {
+                ctx.valueError("immediate value " + std::to_string(v.number) +
+                               " out of range -128..255");
+            }
+            emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
+            return;
+        case OperandSyntax::Direct:
+            if (ins.has(Mode::Relative)) {
+                std::int64_t offset = 0;
+                if (ctx.requireKnown(v)) {
+                    offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
+                    if (offset < -128 || offset > 127) {
+                        ctx.valueError("branch target " + describeValue(v.number) +
+                                       " out of range: offset " + std::to_string(offset) +
+                                       " (must be -128..127)");
+                    }
+                }
+                emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
+                return;
+            }
+            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute);
+            return;
+        case OperandSyntax::DirectX: encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX); return;
+        case OperandSyntax::DirectY: encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY); return;
+        case OperandSyntax::Indirect:
+            checkAddress(ctx, v, 0xFFFF, "address");
+            emitOperand(ctx, ins.opcode(Mode::Indirect), v.number, 3);
+            return;
+        case OperandSyntax::IndirectX:
+        case OperandSyntax::IndirectY: {
+            Mode mode = op.syntax == OperandSyntax::IndirectX ? Mode::IndirectX : Mode::IndirectY;
+            if (!ins.has(mode)) {
+                ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
+                return;
+            }
+            checkAddress(ctx, v, 0xFF, "zero page address");
+            emitOperand(ctx, ins.opcode(mode), v.number, 2);
+            return;
+        }
+    }
+}
+
+}  // namespace asm6

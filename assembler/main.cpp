@@ -1,0 +1,48 @@
+// asm6: the bundled 6502 assembler. See command_line.h for the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "assembler.h"
+#include "command_line.h"
+#include "output_file.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    asm6::CommandLine cl = asm6::parseCommandLine(args);
+    if (cl.action == asm6::CommandLine::Action::Help) {
+        std::fputs(asm6::USAGE, stdout);
+        return 0;
+    }
+    if (cl.action == asm6::CommandLine::Action::Bad) {
+        std::fprintf(stderr, "asm6: %s\n%s", cl.error.c_str(), asm6::USAGE);
+        return 2;
+    }
+    asm6::AssembleOptions options;
+    options.defines = cl.defines;
+    options.listing = cl.listing;
+    asm6::AssemblyResult result = asm6::assembleFile(cl.source, cl.source, options);
+    if (!result.ok) {
+        for (const asm6::Diagnostic& d : result.errors) {
+            std::fprintf(stderr, "%s\n", asm6::formatDiagnostic(d).c_str());
+        }
+        if (result.errorCount > result.errors.size()) {
+            std::fprintf(stderr, "asm6: %zu more errors not shown\n",
+                         result.errorCount - result.errors.size());
+        }
+        return 1;
+    }
+    std::string why;
+    std::string_view bytes(reinterpret_cast<const char*>(result.output.data()), result.output.size());
+    if (!asm6::writeFileWhole(cl.output, bytes, why)) {
+        std::fprintf(stderr, "%s: error: cannot write the output: %s\n", cl.output.c_str(), why.c_str());
+        return 1;
+    }
+    if (cl.listing && !asm6::writeFileWhole(cl.listingPath, result.listing, why)) {
+        std::fprintf(stderr, "%s: error: cannot write the listing: %s\n", cl.listingPath.c_str(),
+                     why.c_str());
+        return 1;
+    }
+    if (!cl.quiet) std::printf("%s: %zu bytes\n", cl.output.c_str(), result.output.size());
+    return 0;
+}

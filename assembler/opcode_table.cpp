@@ -1,0 +1,113 @@
+#include "opcode_table.h"
+
+#include <algorithm>
+
+namespace asm6 {
+
+namespace {
+
+constexpr std::int16_t NA = NO_OPCODE;
+
+// Columns: implied, accumulator, immediate, zp, zp,X, zp,Y, abs, abs,X, abs,Y, (ind), (ind,X),
+// (ind),Y, relative. Sorted by mnemonic for the binary search.
+constexpr Instruction INSTRUCTIONS[] = {
+    // clang-format off
+    {"ADC", {NA,   NA,   0x69, 0x65, 0x75, NA,   0x6D, 0x7D, 0x79, NA,   0x61, 0x71, NA  }},
+    {"AND", {NA,   NA,   0x29, 0x25, 0x35, NA,   0x2D, 0x3D, 0x39, NA,   0x21, 0x31, NA  }},
+    {"ASL", {NA,   0x0A, NA,   0x06, 0x16, NA,   0x0E, 0x1E, NA,   NA,   NA,   NA,   NA  }},
+    {"BCC", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0x90}},
+    {"BCS", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0xB0}},
+    {"BEQ", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0xF0}},
+    {"BIT", {NA,   NA,   NA,   0x24, NA,   NA,   0x2C, NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"BMI", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0x30}},
+    {"BNE", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0xD0}},
+    {"BPL", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0x10}},
+    {"BRK", {0x00, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"BVC", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0x50}},
+    {"BVS", {NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   0x70}},
+    {"CLC", {0x18, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"CLD", {0xD8, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"CLI", {0x58, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"CLV", {0xB8, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"CMP", {NA,   NA,   0xC9, 0xC5, 0xD5, NA,   0xCD, 0xDD, 0xD9, NA,   0xC1, 0xD1, NA  }},
+    {"CPX", {NA,   NA,   0xE0, 0xE4, NA,   NA,   0xEC, NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"CPY", {NA,   NA,   0xC0, 0xC4, NA,   NA,   0xCC, NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"DEC", {NA,   NA,   NA,   0xC6, 0xD6, NA,   0xCE, 0xDE, NA,   NA,   NA,   NA,   NA  }},
+    {"DEX", {0xCA, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"DEY", {0x88, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"EOR", {NA,   NA,   0x49, 0x45, 0x55, NA,   0x4D, 0x5D, 0x59, NA,   0x41, 0x51, NA  }},
+    {"INC", {NA,   NA,   NA,   0xE6, 0xF6, NA,   0xEE, 0xFE, NA,   NA,   NA,   NA,   NA  }},
+    {"INX", {0xE8, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"INY", {0xC8, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"JMP", {NA,   NA,   NA,   NA,   NA,   NA,   0x4C, NA,   NA,   0x6C, NA,   NA,   NA  }},
+    {"JSR", {NA,   NA,   NA,   NA,   NA,   NA,   0x20, NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"LDA", {NA,   NA,   0xA9, 0xA5, 0xB5, NA,   0xAD, 0xBD, 0xB9, NA,   0xA1, 0xB1, NA  }},
+    {"LDX", {NA,   NA,   0xA2, 0xA6, NA,   0xB6, 0xAE, NA,   0xBE, NA,   NA,   NA,   NA  }},
+    {"LDY", {NA,   NA,   0xA0, 0xA4, 0xB4, NA,   0xAC, 0xBC, NA,   NA,   NA,   NA,   NA  }},
+    {"LSR", {NA,   0x4A, NA,   0x46, 0x56, NA,   0x4E, 0x5E, NA,   NA,   NA,   NA,   NA  }},
+    {"NOP", {0xEA, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"ORA", {NA,   NA,   0x09, 0x05, 0x15, NA,   0x0D, 0x1D, 0x19, NA,   0x01, 0x11, NA  }},
+    {"PHA", {0x48, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"PHP", {0x08, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"PLA", {0x68, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"PLP", {0x28, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"ROL", {NA,   0x2A, NA,   0x26, 0x36, NA,   0x2E, 0x3E, NA,   NA,   NA,   NA,   NA  }},
+    {"ROR", {NA,   0x6A, NA,   0x66, 0x76, NA,   0x6E, 0x7E, NA,   NA,   NA,   NA,   NA  }},
+    {"RTI", {0x40, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"RTS", {0x60, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"SBC", {NA,   NA,   0xE9, 0xE5, 0xF5, NA,   0xED, 0xFD, 0xF9, NA,   0xE1, 0xF1, NA  }},
+    {"SEC", {0x38, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"SED", {0xF8, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"SEI", {0x78, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"STA", {NA,   NA,   NA,   0x85, 0x95, NA,   0x8D, 0x9D, 0x99, NA,   0x81, 0x91, NA  }},
+    {"STX", {NA,   NA,   NA,   0x86, NA,   0x96, 0x8E, NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"STY", {NA,   NA,   NA,   0x84, 0x94, NA,   0x8C, NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"TAX", {0xAA, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"TAY", {0xA8, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"TSX", {0xBA, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"TXA", {0x8A, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"TXS", {0x9A, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    {"TYA", {0x98, NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA,   NA  }},
+    // clang-format on
+};
+
+}  // namespace
+
+int modeSize(Mode mode) {
+    switch (mode) {
+        case Mode::Implied:
+        case Mode::Accumulator: return 1;
+        case Mode::Absolute:
+        case Mode::AbsoluteX:
+        case Mode::AbsoluteY:
+        case Mode::Indirect: return 3;
+        default: return 2;
+    }
+}
+
+std::string_view modeName(Mode mode) {
+    static constexpr std::string_view NAMES[MODE_COUNT] = {
+        "implied",      "accumulator",  "immediate",  "zero page",      "zero page,X",
+        "zero page,Y",  "absolute",     "absolute,X", "absolute,Y",     "(indirect)",
+        "(indirect,X)", "(indirect),Y", "relative"};
+    return NAMES[static_cast<int>(mode)];
+}
+
+const Instruction* findInstruction(std::string_view word) {
+    if (word.size() != 3) return nullptr;
+    char key[3];
+    for (int i = 0; i < 3; ++i) {
+        char c = word[i];
+        key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
+    std::string_view k(key, 3);
+    auto it = std::lower_bound(std::begin(INSTRUCTIONS), std::end(INSTRUCTIONS), k,
+                               [](const Instruction& i, std::string_view w) { return i.mnemonic < w; });
+    if (it == std::end(INSTRUCTIONS) || it->mnemonic != k) return nullptr;
+    return &*it;
+}
+
+const Instruction* instructionsBegin() { return std::begin(INSTRUCTIONS); }
+const Instruction* instructionsEnd() { return std::end(INSTRUCTIONS); }
+
+}  // namespace asm6

@@ -1,0 +1,82 @@
+#include "operand.h"
+
+#include "diagnostics.h"
+
+namespace asm6 {
+
+namespace {
+
+// After an expression: nothing, or ",X" / ",Y".
+OperandStatus indexSuffix(Scanner& s, Operand& operand, std::string& message) {
+    if (!s.accept(',')) return OperandStatus::Ok;
+    if (s.acceptWord("X")) {
+        operand.syntax = OperandSyntax::DirectX;
+    } else if (s.acceptWord("Y")) {
+        operand.syntax = OperandSyntax::DirectY;
+    } else {
+        message = "expected X or Y after ','";
+        return OperandStatus::Malformed;
+    }
+    return OperandStatus::Ok;
+}
+
+}  // namespace
+
+OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
+                           Operand& operand, std::string& message) {
+    operand = Operand{};
+    if (s.atEnd()) return OperandStatus::Ok;
+    std::size_t start = s.position();
+
+    if (instruction.has(Mode::Accumulator) && s.acceptWord("A")) {
+        if (s.atEnd()) {
+            operand.syntax = OperandSyntax::Accumulator;
+            return OperandStatus::Ok;
+        }
+        s.setPosition(start);
+    }
+
+    if (s.accept('#')) {
+        operand.syntax = OperandSyntax::Immediate;
+        return parser.parse(s, operand.value) ? OperandStatus::Ok : OperandStatus::ExpressionFailed;
+    }
+
+    if (s.peek() == '(') {
+        s.advance();
+        Value inner;
+        if (parser.parse(s, inner)) {
+            if (s.accept(',')) {
+                if (s.acceptWord("X") && s.accept(')') && s.atEnd()) {
+                    operand.syntax = OperandSyntax::IndirectX;
+                    operand.value = inner;
+                    return OperandStatus::Ok;
+                }
+                message = "expected (address,X)";
+                return OperandStatus::Malformed;
+            }
+            if (s.accept(')')) {
+                if (s.atEnd() && instruction.has(Mode::Indirect)) {
+                    operand.syntax = OperandSyntax::Indirect;
+                    operand.value = inner;
+                    return OperandStatus::Ok;
+                }
+                std::size_t afterParen = s.position();
+                if (s.accept(',') && s.acceptWord("Y") && s.atEnd() &&
+                    instruction.has(Mode::IndirectY)) {
+                    operand.syntax = OperandSyntax::IndirectY;
+                    operand.value = inner;
+                    return OperandStatus::Ok;
+                }
+                s.setPosition(afterParen);
+            }
+        }
+        // Not an indirect form: the parentheses only group; read it all again as one value.
+        s.setPosition(start);
+    }
+
+    operand.syntax = OperandSyntax::Direct;
+    if (!parser.parse(s, operand.value)) return OperandStatus::ExpressionFailed;
+    return indexSuffix(s, operand, message);
+}
+
+}  // namespace asm6

@@ -1,0 +1,81 @@
+// A cursor over the text of one source line with the lexical pieces of the syntax: blanks,
+// names, numbers in every form, quoted strings and characters. It never allocates except when
+// it decodes a quoted string into a caller's buffer. The end of the operand is the end of the
+// text or a ';' that starts a comment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace asm6 {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+// Names start with a letter, '_' or '@' (local); '.' may appear inside (DC.B, DS.W).
+inline bool isNameStart(char c) { return isLetter(c) || c == '_' || c == '@'; }
+inline bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+enum class NumberStatus { Ok, Malformed, TooLarge };
+
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : text_(text) {}
+
+    void skipBlanks() {
+        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    }
+    // True at the end of the text or at a comment, after blanks.
+    bool atEnd() {
+        skipBlanks();
+        return pos_ >= text_.size() || text_[pos_] == ';';
+    }
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+    char peekAt(std::size_t ahead) const {
+        return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
+    }
+    void advance(std::size_t n = 1) { pos_ += n; }
+    // Skips blanks; consumes c when it comes next.
+    bool accept(char c);
+    // Skips blanks; consumes the name when it equals word, ignoring case.
+    bool acceptWord(std::string_view word);
+    // Skips blanks; the name that starts here (empty when none), consumed.
+    std::string_view name();
+    // The name that starts here, not consumed (blanks skipped).
+    std::string_view peekName();
+
+    // A number at the cursor: 123, $1F, 1Fh, %0101, 0101b. On Ok the cursor is past it.
+    NumberStatus number(std::int32_t& value);
+    // A quoted string or character at the cursor (which is on the quote). The contents go to
+    // out with backslash escapes resolved. False when the closing quote is missing.
+    bool quoted(std::string& out);
+    // The same, but leaves the raw contents (escapes unresolved) and only checks the syntax.
+    bool skipQuoted();
+
+    std::size_t position() const { return pos_; }
+    void setPosition(std::size_t p) { pos_ = p; }
+    std::string_view text() const { return text_; }
+    // From the cursor to the end of the operand (before any comment), blanks trimmed.
+    std::string_view restOfOperand();
+    // The next piece of text for an error message.
+    std::string_view upcoming() const;
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// Where the comment of a line starts (text.size() when none), skipping quoted text.
+std::size_t commentStart(std::string_view text);
+
+}  // namespace asm6

@@ -1,0 +1,55 @@
+// Files the assembly reads: sources (for the main file and INCLUDE) and binaries (INCBIN). Each
+// is read whole, once, and kept for all passes; later passes never touch the disk again. A
+// source is known by a number (its fileId) that messages use to name it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace asm6 {
+
+struct SourceFile {
+    std::string displayName;         // as messages show it
+    std::filesystem::path folder;    // where its INCLUDEs are looked for
+    std::string identity;            // the canonical path; empty for text given directly
+    std::string text;
+};
+
+enum class LoadStatus { Ok, Missing, Folder, NotRegular, TooLarge, ReadFailed };
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Ok;
+    std::string detail;  // the system's words for a failed read
+};
+
+// The message for a failed load of `name`, such as "cannot open 'x.asm': no such file".
+std::string loadFailureMessage(std::string_view name, const LoadResult& result);
+
+class SourceFiles {
+public:
+    // Adds a source whose text the caller gives; includes resolve against folder.
+    std::uint32_t addText(std::string displayName, std::filesystem::path folder, std::string text);
+    // Reads a source file (or finds it already read). On success id is its number.
+    LoadResult loadSource(const std::filesystem::path& path, std::string displayName,
+                          std::uint32_t& id);
+    const SourceFile& get(std::uint32_t id) const { return *files_[id]; }
+    const std::string& displayName(std::uint32_t id) const { return files_[id]->displayName; }
+
+    // The bytes of a binary file, which may not be larger than the output may grow (checked
+    // before reading, so a huge file is never read). bytes stays valid for the whole assembly.
+    LoadResult loadBinary(const std::filesystem::path& path, std::uint64_t& fileSize,
+                          const std::string*& bytes);
+
+private:
+    std::vector<std::unique_ptr<SourceFile>> files_;
+    std::unordered_map<std::string, std::uint32_t> byIdentity_;
+    std::unordered_map<std::string, std::string> binaries_;
+    std::size_t loadedBytes_ = 0;
+};
+
+}  // namespace asm6

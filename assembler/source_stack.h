@@ -1,0 +1,75 @@
+// Where source lines come from: the stack of open sources. The bottom is the main file; INCLUDE
+// pushes a file, a macro call pushes an expansion, REPT pushes its repetitions. Frames are kept
+// when popped and reused, so that their buffers keep their capacity and a line costs no
+// allocation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace asm6 {
+
+// One line to assemble, and the file and line to blame for it.
+struct SourceLine {
+    std::string_view text;
+    std::uint32_t fileId = 0;
+    std::uint32_t line = 0;
+};
+
+// Lines copied for later (a macro body, a REPT body), with where each came from.
+class RecordedBlock {
+public:
+    void clear();
+    void add(const SourceLine& line);
+    std::size_t size() const { return lines_.size(); }
+    SourceLine line(std::size_t i) const;
+    std::size_t bytes() const { return text_.size(); }
+
+private:
+    struct Entry {
+        std::size_t offset;
+        std::uint32_t length;
+        std::uint32_t fileId;
+        std::uint32_t line;
+    };
+    std::string text_;
+    std::vector<Entry> lines_;
+};
+
+struct MacroDefinition {
+    std::string name;
+    std::vector<std::string> parameters;
+    RecordedBlock body;
+    std::uint32_t definedPass = 0;
+    SourceLine where;
+};
+
+enum class FrameKind { File, Macro, Repeat };
+
+struct Frame {
+    FrameKind kind = FrameKind::File;
+    std::size_t ifBase = 0;  // conditionals open when the frame began; its own lie above
+    std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
+
+    // File: the next byte to read and the number of the line read last.
+    std::uint32_t fileId = 0;
+    std::string_view text;
+    std::size_t offset = 0;
+    std::uint32_t lineNumber = 0;
+
+    // Macro: the definition and the arguments of this call.
+    const MacroDefinition* macro = nullptr;
+    std::string argumentText;
+    std::vector<std::string_view> arguments;
+    std::string expanded;  // the current body line with the arguments in place
+
+    // Repeat: the body, the repetitions still to come after the current one.
+    RecordedBlock body;
+    std::uint64_t remaining = 0;
+
+    std::size_t next = 0;  // Macro and Repeat: the next body line
+};
+
+}  // namespace asm6
