@@ -130,6 +130,35 @@ TerminalKeyName keyName(wint_t code) {
     }
 }
 
+// Key sequences that terminals send besides the ones their terminfo entry names: the cursor
+// keys in both cursor modes, and the Home, End and function keys of the other families, so that
+// a key means the same whichever terminal (or script) sends it.
+void defineExtraKeys() {
+    struct Sequence {
+        const char* bytes;
+        int key;
+    };
+    const Sequence sequences[] = {
+        {"\x1B[A", KEY_UP},      {"\x1B[B", KEY_DOWN},    {"\x1B[C", KEY_RIGHT},
+        {"\x1B[D", KEY_LEFT},    {"\x1BOA", KEY_UP},      {"\x1BOB", KEY_DOWN},
+        {"\x1BOC", KEY_RIGHT},   {"\x1BOD", KEY_LEFT},    {"\x1B[H", KEY_HOME},
+        {"\x1B[F", KEY_END},     {"\x1BOH", KEY_HOME},    {"\x1BOF", KEY_END},
+        {"\x1B[1~", KEY_HOME},   {"\x1B[4~", KEY_END},    {"\x1B[7~", KEY_HOME},
+        {"\x1B[8~", KEY_END},    {"\x1B[2~", KEY_IC},     {"\x1B[3~", KEY_DC},
+        {"\x1B[5~", KEY_PPAGE},  {"\x1B[6~", KEY_NPAGE},  {"\x1BOP", KEY_F(1)},
+        {"\x1BOQ", KEY_F(2)},    {"\x1BOR", KEY_F(3)},    {"\x1BOS", KEY_F(4)},
+        {"\x1B[11~", KEY_F(1)},  {"\x1B[12~", KEY_F(2)},  {"\x1B[13~", KEY_F(3)},
+        {"\x1B[14~", KEY_F(4)},  {"\x1B[15~", KEY_F(5)},  {"\x1B[17~", KEY_F(6)},
+        {"\x1B[18~", KEY_F(7)},  {"\x1B[19~", KEY_F(8)},  {"\x1B[20~", KEY_F(9)},
+        {"\x1B[21~", KEY_F(10)}, {"\x1B[23~", KEY_F(11)}, {"\x1B[24~", KEY_F(12)},
+        {"\x1B[[A", KEY_F(1)},   {"\x1B[[B", KEY_F(2)},   {"\x1B[[C", KEY_F(3)},
+        {"\x1B[[D", KEY_F(4)},   {"\x1B[[E", KEY_F(5)},
+    };
+    for (const Sequence& sequence : sequences) {
+        if (key_defined(sequence.bytes) == 0) define_key(sequence.bytes, sequence.key);
+    }
+}
+
 void writeRaw(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -176,6 +205,7 @@ bool TerminalFrontEnd::start() {
     nodelay(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(ESCAPE_DELAY_MS);
+    defineExtraKeys();
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     curs_set(0);
