@@ -86,7 +86,7 @@ class TerminalChild {
         return text;
     }
 
-    // -1 unless the child exited by itself.
+    // Waits for the child; -1 unless it exited by itself.
     int exitStatus() {
         int status = 0;
         pid_t waited;
@@ -94,6 +94,8 @@ class TerminalChild {
             waited = ::waitpid(pid_, &status, 0);
         } while (waited < 0 && errno == EINTR);
         waited_ = true;
+        // The terminal reads as ended once the child is gone: all it wrote is in output_ then.
+        if (reader_.joinable()) reader_.join();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
