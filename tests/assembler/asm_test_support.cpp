@@ -1,0 +1,140 @@
+#include "asm_test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace asm6_test {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> hexBytes(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        if (text[p] == ' ') {
+            ++p;
+            continue;
+        }
+        std::uint8_t byte = static_cast<std::uint8_t>(std::stoi(std::string(text.substr(p, 2)), nullptr, 16));
+        p += 2;
+        std::size_t count = 1;
+        if (p < text.size() && text[p] == '*') {
+            std::size_t end = p + 1;
+            while (end < text.size() && text[end] != ' ') ++end;
+            count = std::stoul(std::string(text.substr(p + 1, end - p - 1)));
+            p = end;
+        }
+        out.insert(out.end(), count, byte);
+    }
+    return out;
+}
+
+std::string toHex(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    char buffer[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02X", bytes[i]);
+        if (i) out += ' ';
+        out += buffer;
+    }
+    return out;
+}
+
+asm6::AssemblyResult assembleSource(std::string text, const asm6::AssembleOptions& options) {
+    return asm6::assembleText("test.asm", std::move(text), options);
+}
+
+std::string errorText(const asm6::AssemblyResult& result) {
+    std::string out;
+    for (const asm6::Diagnostic& d : result.errors) {
+        out += std::to_string(d.line) + ": " + d.message + "\n";
+    }
+    return out;
+}
+
+TempFolder::TempFolder() {
+    std::random_device device;
+    fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = base / ("asm6-test-" + std::to_string(device()));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path TempFolder::write(const std::string& name, std::string_view content) const {
+    fs::path p = path_ / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return p;
+}
+
+std::string TempFolder::read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+namespace {
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+ProgramRun runAsm6(const fs::path& folder, const std::vector<std::string>& args) {
+    fs::path outFile = folder / ".stdout", errFile = folder / ".stderr";
+    std::string command = "cd " + shellQuote(folder.string()) + " && " + shellQuote(ASM6_PATH);
+    for (const std::string& a : args) command += " " + shellQuote(a);
+    command += " >" + shellQuote(outFile.string()) + " 2>" + shellQuote(errFile.string());
+    ProgramRun run;
+    int raw = std::system(command.c_str());
+#if defined(_WIN32)
+    run.status = raw;
+#else
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    run.out = slurp(outFile);
+    run.err = slurp(errFile);
+    std::error_code ec;
+    fs::remove(outFile, ec);
+    fs::remove(errFile, ec);
+    return run;
+}
+
+}  // namespace asm6_test

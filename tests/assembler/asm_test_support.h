@@ -1,0 +1,49 @@
+// Helpers shared by the assembler tests: byte strings written as hex, assembling a text, a
+// temporary folder with files, and running the real asm6 program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler.h"
+
+namespace asm6_test {
+
+// "A9 01 00*3" -> {0xA9, 0x01, 0, 0, 0}: pairs of hex digits, "XX*N" repeats a byte N times.
+std::vector<std::uint8_t> hexBytes(std::string_view text);
+std::string toHex(const std::vector<std::uint8_t>& bytes);
+
+asm6::AssemblyResult assembleSource(std::string text, const asm6::AssembleOptions& options = {});
+
+// Every error as "LINE: MESSAGE", one per line, for failure output and comparisons.
+std::string errorText(const asm6::AssemblyResult& result);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path write(const std::string& name, std::string_view content) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built asm6 with the given arguments (each quoted for the shell) in folder.
+ProgramRun runAsm6(const std::filesystem::path& folder, const std::vector<std::string>& args);
+
+}  // namespace asm6_test

@@ -1,0 +1,121 @@
+// Inputs meant to break an assembler: each must end quickly with a clear error, never a crash,
+// a hang or unbounded memory.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "asm_test_support.h"
+
+namespace {
+
+using asm6_test::assembleSource;
+using asm6_test::errorText;
+using asm6_test::TempFolder;
+
+TEST(AssemblerBadInput, BinaryJunk) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20; ++round) {
+        std::string junk(4096 + round * 997, '\0');
+        for (char& c : junk) c = static_cast<char>(random());
+        asm6::AssemblyResult r = assembleSource(junk);
+        EXPECT_FALSE(r.ok) << "round " << round;
+        EXPECT_FALSE(r.errors.empty()) << "round " << round;
+        EXPECT_LE(r.errors.size(), 20u);
+    }
+}
+
+TEST(AssemblerBadInput, TenMegabyteLine) {
+    struct Row {
+        std::string source;
+        std::string expected;
+    };
+    std::string many(10'000'000, 'x');
+    std::string ones;
+    for (int i = 0; i < 1'000'000; ++i) ones += "1,";
+    for (const Row& row : std::vector<Row>{
+             {many + " " + many,
+              "1: unknown instruction or directive 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
+             {" db " + ones, "1: missing value\n"},
+             {" db \"" + many, "1: missing closing quote\n"},
+             {" lda #" + std::string(5'000'000, '(') + "1", "1: expression nested too deeply\n"},
+             {" db " + std::string(5'000'000, '-') + "1", "1: expression nested too deeply\n"},
+             {" db " + std::string(10'000'000, '\''),
+              "1: unexpected '" + std::string(40, '\'') + "' after a string\n"},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(errorText(r), row.expected) << row.source.substr(0, 20);
+    }
+}
+
+TEST(AssemblerBadInput, TenMegabyteLineOfValidData) {
+    std::string source = " db 0";
+    for (int i = 0; i < 2'000'000; ++i) source += ",255";
+    asm6::AssemblyResult r = assembleSource(source);
+    ASSERT_TRUE(r.ok) << errorText(r);
+    EXPECT_EQ(r.output.size(), 2'000'001u);
+}
+
+TEST(AssemblerBadInput, SelfCallingMacro) {
+    asm6::AssemblyResult r = assembleSource("macro again\n nop\n again\nendm\n again\n");
+    EXPECT_EQ(errorText(r), "3: macro calls nested deeper than 64 (does 'again' call itself?)\n");
+}
+
+TEST(AssemblerBadInput, MutuallyRecursiveEqu) {
+    asm6::AssemblyResult r = assembleSource("a equ b+b\nb equ a+a\n db a\n");
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].line, 3u);
+}
+
+TEST(AssemblerBadInput, HugeRepeats) {
+    struct Row {
+        const char* source;
+        const char* expected;
+    };
+    for (Row row : {
+             Row{"rept 1000000000\n nop\nendr", "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 1000000000\nendr", "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 100000\nrept 100000\nrept 100000\nendr\nendr\nendr",
+                 "4: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 20000\n dsb 1000\nendr", "2: output larger than 16 MiB\n"},
+             Row{"dsb $7FFFFFFF", "1: output larger than 16 MiB\n"},
+             Row{"dsw $7FFFFFFF, $1234", "1: output larger than 16 MiB\n"},
+             Row{"enum 0\nrept 4\n dsb $7FFFFFFF\nendr\nende", "3: address beyond $FFFFFFFF\n"},
+             Row{"org 0\n pad $7FFFFFFF", "2: output larger than 16 MiB\n"},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_EQ(errorText(r), row.expected) << row.source;
+    }
+}
+
+TEST(AssemblerBadInput, DeepAndCyclicIncludes) {
+    TempFolder t;
+    for (int i = 0; i < 80; ++i) {
+        t.write("deep" + std::to_string(i) + ".asm", "include deep" + std::to_string(i + 1) + ".asm\n");
+    }
+    asm6::AssemblyResult deep = asm6::assembleFile(t.path() / "deep0.asm", "deep0.asm", {});
+    EXPECT_EQ(errorText(deep), "1: INCLUDE nested deeper than 64\n");
+    ASSERT_EQ(deep.errors.size(), 1u);
+    EXPECT_EQ(deep.errors[0].file, "deep64.asm");
+
+    t.write("self.asm", "nop\ninclude self.asm\n");
+    asm6::AssemblyResult self = asm6::assembleFile(t.path() / "self.asm", "self.asm", {});
+    EXPECT_EQ(errorText(self), "2: include cycle: 'self.asm' is already being assembled\n");
+}
+
+TEST(AssemblerBadInput, DeepConditionals) {
+    std::string source;
+    for (int i = 0; i < 300; ++i) source += "if 1\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    EXPECT_EQ(errorText(r), "257: IF nested deeper than 256\n");
+}
+
+TEST(AssemblerBadInput, EquThatGrowsTooLong) {
+    asm6::AssemblyResult r = assembleSource("a equ bbbbbbbbbbbbbbbb\nbbbbbbbbbbbbbbbb equ a a a a a a a a\n db a\n");
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].line, 3u);
+}
+
+}  // namespace

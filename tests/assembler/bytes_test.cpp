@@ -1,0 +1,233 @@
+// Small sources and the bytes they must assemble to, one row per syntax feature or directive,
+// with rows on each side of every boundary.
+#include <gtest/gtest.h>
+
+#include "asm_test_support.h"
+
+namespace {
+
+using asm6_test::assembleSource;
+using asm6_test::errorText;
+using asm6_test::hexBytes;
+using asm6_test::toHex;
+
+struct BytesRow {
+    const char* source;
+    const char* expected;
+};
+
+void checkRows(const std::vector<BytesRow>& rows) {
+    for (const BytesRow& row : rows) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_TRUE(r.ok) << "source:\n" << row.source << "\nerrors:\n" << errorText(r);
+        EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << "source:\n" << row.source;
+    }
+}
+
+TEST(AssemblerBytes, Numbers) {
+    checkRows({
+        {"db 123", "7B"},
+        {"db $1F, $1f", "1F 1F"},
+        {"db 1Fh, 0FFh, 0ffh", "1F FF FF"},
+        {"db %0101, 0101b, %11111111", "05 05 FF"},
+        {"db 'A', 'z'", "41 7A"},
+        {"db '\\'', '\\\\'", "27 5C"},
+        {"db 0, 255, -128, -1", "00 FF 80 FF"},
+        {"dw $FFFFFFFF & $FFFF", "FF FF"},
+        {"dw 4294967295 >> 16", "FF FF"},
+        {"org $8000\nnop\ndw $, $+1", "EA 01 80 02 80"},
+    });
+}
+
+TEST(AssemblerBytes, Operators) {
+    checkRows({
+        {"db 2+3*4, (2+3)*4", "0E 14"},
+        {"db 7/2, 7%3, -7/2", "03 01 FD"},
+        {"db -2*3, - 1", "FA FF"},
+        {"db ~0 & $FF, ~$0F & $FF", "FF F0"},
+        {"db !0, !5", "01 00"},
+        {"db <$1234, >$1234", "34 12"},
+        {"db <$1234+1", "35"},  // unary operators bind tightest
+        {"db >($1234+$100)", "13"},
+        {"db 1<<4, $80>>3, -16>>2 & $FF", "10 10 FC"},
+        {"db 3<5, 5<3, 3<=3, 3>=4, 4>3, 4<=3", "01 00 01 00 01 00"},
+        {"db 3=3, 3==3, 3!=3, 3<>4, 3<>3", "01 01 00 01 00"},
+        {"db $F0 & $3C, $F0 ^ $3C, $F0 | $0F", "30 CC FF"},
+        {"db 1 && 0, 1 || 0, 2 && 3, 0 || 0", "00 01 01 00"},
+        {"db 1 | 2 ^ 3 & 4", "03"},
+        {"db 1 + 2 << 1", "06"},
+        {"db 1 << 2 < 5", "01"},
+        {"db 2 < 3 = 1", "01"},
+        {"db 1 = 1 & 0", "00"},
+        {"db 1 || 0 && 0", "01"},
+        {"db 1 ^ 1 | 1", "01"},
+        {"dw $7FFFFFFF + 1 >> 16 & $FFFF", "00 80"},  // wraps at 32 bits
+    });
+}
+
+TEST(AssemblerBytes, StringsAndData) {
+    checkRows({
+        {"db \"AB\", 0", "41 42 00"},
+        {"db \"ABC\"+1", "42 43 44"},
+        {"db \"ABC\"-1", "40 41 42"},
+        {"db \"ABC\" + 2 - 1", "42 43 44"},
+        {"db \"a\\\"b\"", "61 22 62"},
+        {"db \"A\"*2", "82"},
+        {"db \"semi;colon\" ; comment", "73 65 6D 69 3B 63 6F 6C 6F 6E"},
+        {"db 'xy'", "78 79"},
+        {"byte 1\ndcb 2\ndc.b 3\n.byte 4", "01 02 03 04"},
+        {"dw 1, $1234\nword 2\ndcw 3\ndc.w 4", "01 00 34 12 02 00 03 00 04 00"},
+        {"dw -1, 65535, -32768", "FF FF FF FF 00 80"},
+        {"dl $1234, $5678\ndh $1234, $5678", "34 78 12 56"},
+        {"hex 0A 0b1c\nhex FF", "0A 0B 1C FF"},
+        {"dsb 3\ndsb 2, $EA\nds.b 1, 1", "00 00 00 EA EA 01"},
+        {"dsw 2\ndsw 1, $1234\nds.w 1, -1", "00 00 00 00 34 12 FF FF"},
+        {"dsb 0\ndb 9", "09"},
+        {"fillvalue $FF\ndsb 2\nfillvalue $EA\ndsw 1", "FF FF EA EA"},
+    });
+}
+
+TEST(AssemblerBytes, AddressDirectives) {
+    checkRows({
+        {"org $10\ndb 1\norg $14\ndb 2", "01 00 00 00 02"},
+        {"org $10\ndb 1\norg $13, $FF\ndb 2", "01 FF FF 02"},
+        {"org $10\ndb 1\norg $11\ndb 2", "01 02"},
+        {"db 1\norg $8000\nl: db 2\ndw l", "01 02 00 80"},
+        {"fillvalue $AA\norg 0\ndb 1\norg 3", "01 AA AA"},
+        {"org $8000\nbase $C000\nl: dw l", "00 C0"},
+        {"$ = $C000\nl: dw l, $", "00 C0 00 C0"},
+        {"db 1\npad 3, $AA", "01 AA AA"},
+        {"org $10\ndb 1\npad $13\ndb 2", "01 00 00 02"},
+        {"db 1\npad 1\ndb 2", "01 02"},
+        {"db 1\nalign 4\ndb 2", "01 00 00 00 02"},
+        {"align 4\ndb 7", "07"},
+        {"db 1\nalign 2, $FF\ndb 2", "01 FF 02"},
+        {"enum $200\nfoo: dsb 2\nbar: dsb 1\nende\ndw foo, bar", "00 02 02 02"},
+        {"org $8000\nenum $10\nv: .dsb 1\nw: .dw 0\nende\nl: dw l, v, w", "00 80 10 00 11 00"},
+    });
+}
+
+TEST(AssemblerBytes, SymbolsAndLabels) {
+    checkRows({
+        {"x = 5\ndb x\nx = x + 1\ndb x", "05 06"},
+        {"db fwd\nfwd = 3", "03"},
+        {"dw later\nlater:", "02 00"},
+        {"start: nop\n jmp start", "EA 4C 00 00"},
+        {"start nop\n jmp start", "EA 4C 00 00"},
+        {"   start nop\n jmp start", "EA 4C 00 00"},
+        {"Foo = 1\nfoo = 2\ndb Foo, foo", "01 02"},
+        {"LDA #1\nlda #1\nLdA #1", "A9 01 A9 01 A9 01"},
+        {".db 1\nDB 2\n.DB 3\n.Db 4", "01 02 03 04"},
+        {"val equ 5+1\ndb val*2", "07"},  // EQU is textual
+        {"reg EQU $2000\nsta reg", "8D 00 20"},
+        {"idx equ ,x\nlda $10 idx", "B5 10"},
+        {"a:\n@l: nop\n jmp @l\nb:\n@l: nop\n jmp @l", "EA 4C 00 00 EA 4C 04 00"},
+        {"a:\n jmp @x\n@x: nop\nb:\n@x: rts", "4C 03 00 EA 60"},
+        {"a:\n@x: nop\n- nop\n+ jmp @x", "EA EA 4C 00 00"},  // nameless labels keep the scope
+        {"@top: nop\nfirst:\n jmp @top\n@top: rts", "EA 4C 04 00 60"},
+    });
+}
+
+TEST(AssemblerBytes, NamelessLabels) {
+    checkRows({
+        {"- nop\n bne -", "EA D0 FD"},
+        {"- bne -", "D0 FE"},
+        {"bne +\n nop\n+ rts", "D0 01 EA 60"},
+        {"-- nop\n- nop\n bne --", "EA EA D0 FC"},
+        {"bne ++\n+ nop\n++ rts", "D0 01 EA 60"},
+        {"-- nop\n- nop\n bne -\n bne --", "EA EA D0 FD D0 FA"},
+        {"jmp +loop\n+loop nop", "4C 03 00 EA"},
+        {"-loop: nop\n jmp -loop", "EA 4C 00 00"},
+        {"+ nop\n bne +\n+ rts", "EA D0 00 60"},
+        {"- \ndw +, -\n+", "04 00 00 00"},
+    });
+}
+
+TEST(AssemblerBytes, MacrosAndRepeats) {
+    checkRows({
+        {"macro store v, addr\n lda #v\n sta addr\nendm\n store 1, $10\n store 2, $2000",
+         "A9 01 85 10 A9 02 8D 00 20"},
+        {"macro wait\n@l: dex\n bne @l\nendm\n wait\n wait", "CA D0 FD CA D0 FD"},
+        {"macro w\nloop: dex\n bne loop\nendm\n w\n w", "CA D0 FD CA D0 FD"},
+        {"macro j\n jmp target\nendm\ntarget: j", "4C 00 00"},
+        {"macro pair a, b\n db a, b\nendm\n pair (1+2), \"x,y\"", "03 78 2C 79"},
+        {".macro twice v\n.db v, v\n.endm\ntwice 7", "07 07"},
+        {"macro outer\n inner\n inner\nendm\nmacro inner\n nop\nendm\n outer", "EA EA"},
+        {"rept 3\n nop\nendr", "EA EA EA"},
+        {"i = 0\nrept 4\n db i\ni = i + 1\nendr", "00 01 02 03"},
+        {"rept 2\nl: nop\n jmp l\nendr", "EA 4C 00 00 EA 4C 04 00"},
+        {"rept 0\n nop\nendr\ndb 1", "01"},
+        {"rept 2\nrept 2\ndb 1\nendr\ndb 2\nendr", "01 01 02 01 01 02"},
+        {"macro m n\n rept n\n db n\n endr\nendm\n m 2\n m 1", "02 02 01"},
+    });
+}
+
+TEST(AssemblerBytes, Conditionals) {
+    checkRows({
+        {"if 1\ndb 1\nelse\ndb 2\nendif", "01"},
+        {"if 0\ndb 1\nelse\ndb 2\nendif", "02"},
+        {"if 0\ndb 1\nelseif 1\ndb 2\nelse\ndb 3\nendif", "02"},
+        {"if 0\ndb 1\nelseif 0\ndb 2\nelse\ndb 3\nendif", "03"},
+        {"if 1\ndb 1\nelseif 1\ndb 2\nendif", "01"},
+        {"if 0\nif 1\ndb 1\nelse\ndb 2\nendif\nelse\ndb 3\nendif", "03"},
+        {"ifdef FOO\ndb 1\nendif\nFOO = 1\nifdef FOO\ndb 2\nendif\nifndef BAR\ndb 3\nendif",
+         "02 03"},
+        {".if 1\n.db 1\n.endif", "01"},
+        {"if 0\n this is junk %%%\n macro\nendif\ndb 1", "01"},
+        {"x = 3\nif x > 2 && x < 5\ndb x\nendif", "03"},
+    });
+}
+
+TEST(AssemblerBytes, ZeroPageOrAbsolute) {
+    checkRows({
+        {"lda 255", "A5 FF"},
+        {"lda 256", "AD 00 01"},
+        {"lda 0", "A5 00"},
+        {"lda $FF,x", "B5 FF"},
+        {"lda $100,x", "BD 00 01"},
+        {"ldx $FF,y", "B6 FF"},
+        {"ldx $100,y", "BE 00 01"},
+        {"lda $10,y", "B9 10 00"},  // LDA has no zero page,Y
+        {"stx $10,y", "96 10"},
+        {"lda zp\nzp = $10", "AD 10 00"},  // unknown at first: absolute for good
+        {"zp = $10\nlda zp", "A5 10"},
+        {"enum $00\nv: dsb 1\nende\nlda v", "A5 00"},
+        {"jmp $10", "4C 10 00"},
+        {"lda ($10)+1", "A5 11"},
+        {"lda (1+2)*3", "A5 09"},
+        {"ldx ($10),y", "B6 10"},  // LDX has no (indirect),Y: the parentheses only group
+        {"lda ( $10 ) , y", "B1 10"},
+    });
+}
+
+TEST(AssemblerBytes, ImmediateBoundaries) {
+    checkRows({
+        {"lda #-128", "A9 80"},
+        {"lda #255", "A9 FF"},
+        {"lda #-1", "A9 FF"},
+        {"lda #0", "A9 00"},
+        {"lda #<$1234\nlda #>$1234", "A9 34 A9 12"},
+    });
+}
+
+TEST(AssemblerBytes, BranchBoundaries) {
+    checkRows({
+        {"-\n dsb 126\n bne -", "00*126 D0 80"},
+        {"bne +\n dsb 127\n+ nop", "D0 7F 00*127 EA"},
+        {"bne +\n+", "D0 00"},
+    });
+}
+
+TEST(AssemblerBytes, LineForms) {
+    checkRows({
+        {"nop ; comment\n; full line\n\n   \nnop", "EA EA"},
+        {"nop\r\nnop\r\n", "EA EA"},
+        {"\tlda\t#1", "A9 01"},
+        {"asl\nasl a\nASL A\nlsr\nrol a\nror", "0A 0A 0A 4A 2A 6A"},
+        {"jmp ($FFFC)\njmp ($10)", "6C FC FF 6C 10 00"},
+        {"lda ($10),y\nlda ($10,x)\nsta ($FF),Y", "B1 10 A1 10 91 FF"},
+        {"", ""},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Erroneous sources and the errors they must give: the line at fault and the whole message.
+#include <gtest/gtest.h>
+
+#include "asm_test_support.h"
+
+namespace {
+
+using asm6_test::assembleSource;
+using asm6_test::errorText;
+
+struct ErrorRow {
+    const char* source;
+    const char* expected;  // "LINE: MESSAGE\n" per error, in order
+};
+
+void checkRows(const std::vector<ErrorRow>& rows) {
+    for (const ErrorRow& row : rows) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_FALSE(r.ok) << "source:\n" << row.source;
+        EXPECT_TRUE(r.output.empty()) << "source:\n" << row.source;
+        EXPECT_EQ(errorText(r), row.expected) << "source:\n" << row.source;
+        for (const asm6::Diagnostic& d : r.errors) EXPECT_EQ(d.file, "test.asm") << row.source;
+    }
+}
+
+TEST(AssemblerErrors, ValueRanges) {
+    checkRows({
+        {"lda #256", "1: immediate value 256 out of range -128..255\n"},
+        {"lda #-129", "1: immediate value -129 out of range -128..255\n"},
+        {"lda $10000", "1: address $10000 out of range 0..$FFFF\n"},
+        {"jmp -1", "1: address -1 out of range 0..$FFFF\n"},
+        {"stx $100,y", "1: address $100 does not fit zero page,Y (STX has no absolute,Y mode)\n"},
+        {"lda ($100),y", "1: zero page address $100 out of range 0..$FF\n"},
+        {"lda (-1,x)", "1: zero page address -1 out of range 0..$FF\n"},
+        {"jmp ($10000)", "1: address $10000 out of range 0..$FFFF\n"},
+        {"db 256", "1: value 256 does not fit a byte\n"},
+        {"db -129", "1: value -129 does not fit a byte\n"},
+        {"db \"A\"+200", "1: value 265 does not fit a byte\n"},
+        {"dw 65536", "1: value 65536 does not fit a word\n"},
+        {"dw -32769", "1: value -32769 does not fit a word\n"},
+        {"fillvalue 256", "1: fill value 256 does not fit a byte\n"},
+        {"dsb 2, -129", "1: fill value -129 does not fit a byte\n"},
+        {"db 1/0", "1: division by zero\n"},
+        {"db 1%0", "1: modulo by zero\n"},
+        {"x = 5 / (2 - 2)", "1: division by zero\n"},
+    });
+}
+
+TEST(AssemblerErrors, BranchRange) {
+    checkRows({
+        {"bne +\n dsb 128\n+ nop", "1: branch target $82 out of range: offset 128 (must be -128..127)\n"},
+        {"-\n dsb 127\n bne -", "3: branch target $0 out of range: offset -129 (must be -128..127)\n"},
+    });
+}
+
+TEST(AssemblerErrors, InstructionForms) {
+    checkRows({
+        {"sta #1", "1: STA has no immediate mode\n"},
+        {"jmp", "1: JMP needs an operand\n"},
+        {"nop 5", "1: NOP takes no operand\n"},
+        {"ldx ($10,x)", "1: LDX has no (indirect,X) mode\n"},
+        {"sty $1234,y", "1: STY has no absolute,Y mode\n"},
+        {"lda $10,z", "1: expected X or Y after ','\n"},
+        {"lda ($10,y)", "1: expected (address,X)\n"},
+        {"lda #(1", "1: missing ')'\n"},
+        {"lda", "1: LDA needs an operand\n"},
+        {"lda #1 2", "1: unexpected '2' after the operand\n"},
+        {"nop\nfoo bar", "2: unknown instruction or directive 'bar'\n"},
+        {".foo", "1: unknown directive '.foo'\n"},
+        {"\x01\x02", "1: unexpected '\\x01\\x02' at the start of the line\n"},
+        {"123", "1: unexpected '123' at the start of the line\n"},
+        {"lbl: 5", "1: expected an instruction or directive, found '5'\n"},
+    });
+}
+
+TEST(AssemblerErrors, Expressions) {
+    checkRows({
+        {"db 99999999999", "1: number does not fit 32 bits: '99999999999'\n"},
+        {"db 12a", "1: malformed number '12a'\n"},
+        {"db %102", "1: malformed number '%102'\n"},
+        {"db \"abc", "1: missing closing quote\n"},
+        {"lda #''", "1: empty character constant\n"},
+        {"dw \"ab\"", "1: a string of several characters is no value\n"},
+        {"db 1 +", "1: missing value\n"},
+        {"db (1 ]", "1: missing ')'\n"},
+        {"db #", "1: unexpected '#' in expression\n"},
+        {"hex 0A1", "1: HEX digits must come in pairs\n"},
+        {"hex 0G", "1: HEX expects hex digits, found 'G'\n"},
+        {"hex", "1: HEX needs hex digits\n"},
+        {"db", "1: missing value\n"},
+    });
+}
+
+TEST(AssemblerErrors, Symbols) {
+    checkRows({
+        {"lda undefined_sym", "1: undefined symbol 'undefined_sym'\n"},
+        {"nop\n\nlda #missing + 1", "3: undefined symbol 'missing'\n"},
+        {"l: nop\nl: nop", "2: 'l' is already defined at test.asm:1\n"},
+        {"x = 1\nx: nop", "2: 'x' is already defined at test.asm:1\n"},
+        {"l: nop\nl = 2", "2: 'l' is already defined at test.asm:1 as a label\n"},
+        {"x equ 1\nx equ 2", "2: 'x' is already defined with EQU\n"},
+        {"x = 1\nx equ 2", "2: 'x' is already defined\n"},
+        {"a equ b\nb equ a\ndb a", "3: EQU replacement does not end (does an EQU refer to itself?)\n"},
+        {"bne -", "1: no nameless label '-' before this line\n"},
+        {"bne +", "1: no nameless label '+' after this line\n"},
+        {"a:\n@x: nop\nb:\n jmp @x", "4: undefined symbol '@x'\n"},
+        {"macro m\nin: nop\nendm\n m\n jmp in", "5: undefined symbol 'in'\n"},
+    });
+}
+
+TEST(AssemblerErrors, Blocks) {
+    checkRows({
+        {"if 1\nnop", "1: IF without ENDIF\n"},
+        {"nop\nmacro m\nnop", "2: MACRO without ENDM\n"},
+        {"rept 2\nnop", "1: REPT without ENDR\n"},
+        {"enum 0\nv: dsb 1", "1: ENUM without ENDE\n"},
+        {"endif", "1: ENDIF without IF\n"},
+        {"else", "1: ELSE without IF\n"},
+        {"elseif 1", "1: ELSEIF without IF\n"},
+        {"if 1\nelse\nelse\nendif", "3: ELSE after ELSE\n"},
+        {"if 1\nelse\nelseif 1\nendif", "3: ELSEIF after ELSE\n"},
+        {"endm", "1: ENDM without MACRO\n"},
+        {"endr", "1: ENDR without REPT\n"},
+        {"ende", "1: ENDE without ENUM\n"},
+        {"enum 0\nenum 1\nende\nende", "2: ENUM inside ENUM (ENDE missing?)\n4: ENDE without ENUM\n"},
+        {"macro m\nendm\nmacro m\nendm", "3: macro 'm' is already defined at test.asm:1\n"},
+        {"macro lda\nendm", "1: 'lda' is an instruction or directive, not a macro name\n"},
+        {"macro m a\nendm\n m 1,2", "3: macro 'm' takes 1 parameter, not 2\n"},
+        {"macro m\n if 1\nendm\n m", "2: IF without ENDIF\n"},
+    });
+}
+
+TEST(AssemblerErrors, AddressDirectives) {
+    checkRows({
+        {"org $10\npad 5", "2: PAD $5 is behind the current address $10\n"},
+        {"org $10\nnop\norg 5", "3: ORG $5 is behind the current address $11\n"},
+        {"align 0", "1: ALIGN needs a positive value, not 0\n"},
+        {"dsb -1", "1: DSB count -1 is negative\n"},
+        {"dsw -1", "1: DSW count -1 is negative\n"},
+        {"rept -1\nendr", "1: REPT count -1 is negative\n"},
+        {"base -1", "1: BASE address -1 is negative\n"},
+    });
+}
+
+TEST(AssemblerErrors, ErrorDirectiveAndMacroLines) {
+    checkRows({
+        {"nop\nerror \"custom stop\"\nlda #300", "2: custom stop\n"},
+        {"if 1 > 0\n.error \"too big\"\nendif", "2: too big\n"},
+        {"macro m\n nop\n lda #300\nendm\n m", "3: immediate value 300 out of range -128..255\n"},
+        {"rept 2\n db 256\nendr", "2: value 256 does not fit a byte\n2: value 256 does not fit a byte\n"},
+    });
+}
+
+TEST(AssemblerErrors, AtMostTwentyAreKept) {
+    std::string source;
+    for (int i = 0; i < 30; ++i) source += "label" + std::to_string(i) + " bogus\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 20u);
+    EXPECT_EQ(r.errors.front().line, 1u);
+    EXPECT_EQ(r.errors.back().line, 20u);
+    EXPECT_GE(r.errorCount, 20u);
+}
+
+TEST(AssemblerErrors, ManyValueErrorsAreCountedBeyondTwenty) {
+    std::string source;
+    for (int i = 0; i < 30; ++i) source += "lda #300\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    EXPECT_EQ(r.errors.size(), 20u);
+    EXPECT_EQ(r.errorCount, 30u);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// INCLUDE and INCBIN on real files in a temporary folder: paths relative to the including
+// file, the file and line named in messages, offsets and sizes.
+#include <gtest/gtest.h>
+
+#include "asm_test_support.h"
+
+namespace {
+
+using asm6_test::errorText;
+using asm6_test::TempFolder;
+using asm6_test::toHex;
+
+asm6::AssemblyResult assembleIn(const TempFolder& folder, const std::string& main) {
+    return asm6::assembleFile(folder.path() / main, main, {});
+}
+
+TEST(AssemblerFiles, IncludeIsRelativeToTheIncludingFile) {
+    TempFolder t;
+    t.write("main.asm", "db 1\ninclude sub/a.asm\ndb 4\n");
+    t.write("sub/a.asm", "db 2\n.incsrc \"b.asm\"\n");
+    t.write("sub/b.asm", "db 3");
+    asm6::AssemblyResult r = assembleIn(t, "main.asm");
+    ASSERT_TRUE(r.ok) << errorText(r);
+    EXPECT_EQ(toHex(r.output), "01 02 03 04");
+}
+
+TEST(AssemblerFiles, IncludeWithBackslashesAndSymbolsAcrossFiles) {
+    TempFolder t;
+    t.write("main.asm", "include \"sub\\defs.asm\"\nlda #VALUE\njsr routine\n");
+    t.write("sub/defs.asm", "VALUE = 7\nroutine = $1234\n");
+    asm6::AssemblyResult r = assembleIn(t, "main.asm");
+    ASSERT_TRUE(r.ok) << errorText(r);
+    EXPECT_EQ(toHex(r.output), "A9 07 20 34 12");
+}
+
+TEST(AssemblerFiles, ErrorsNameTheIncludedFileAndLine) {
+    TempFolder t;
+    t.write("main.asm", "nop\ninclude inc.asm\n");
+    t.write("inc.asm", "nop\n\nlda #999\n");
+    asm6::AssemblyResult r = assembleIn(t, "main.asm");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].file, "inc.asm");
+    EXPECT_EQ(r.errors[0].line, 3u);
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
+              "inc.asm:3: error: immediate value 999 out of range -128..255");
+}
+
+TEST(AssemblerFiles, ErrorsInsideAMacroNameTheMacroLine) {
+    TempFolder t;
+    t.write("main.asm", "include macros.asm\n nop\n bad 5\n");
+    t.write("macros.asm", "macro bad v\n nop\n db v * 100\nendm\n");
+    asm6::AssemblyResult r = assembleIn(t, "main.asm");
+    ASSERT_EQ(r.errors.size(), 1u) << errorText(r);
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]), "macros.asm:3: error: value 500 does not fit a byte");
+}
+
+TEST(AssemblerFiles, IncbinWithOffsetAndSize) {
+    TempFolder t;
+    t.write("data.bin", std::string("\x10\x11\x12\x13\x14", 5));
+    struct Row {
+        const char* line;
+        const char* expected;
+    };
+    for (Row row : {Row{"incbin data.bin", "10 11 12 13 14"}, Row{"incbin \"data.bin\", 2", "12 13 14"},
+                    Row{"bin data.bin, 1, 3", "11 12 13"}, Row{"incbin data.bin, 5", ""},
+                    Row{"incbin data.bin, 0, 0", ""}}) {
+        t.write("main.asm", row.line);
+        asm6::AssemblyResult r = assembleIn(t, "main.asm");
+        EXPECT_TRUE(r.ok) << row.line << "\n" << errorText(r);
+        EXPECT_EQ(toHex(r.output), row.expected) << row.line;
+    }
+}
+
+TEST(AssemblerFiles, FileErrors) {
+    TempFolder t;
+    t.write("data.bin", "abcde");
+    t.write("a.asm", "include b.asm\n");
+    t.write("b.asm", "nop\ninclude a.asm\n");
+    std::filesystem::create_directories(t.path() / "folder");
+    struct Row {
+        const char* line;
+        const char* expected;
+    };
+    for (Row row : {
+             Row{"incbin data.bin, 6", "1: INCBIN offset 6 is outside 'data.bin' (5 bytes)\n"},
+             Row{"incbin data.bin, -1", "1: INCBIN offset -1 is outside 'data.bin' (5 bytes)\n"},
+             Row{"incbin data.bin, 2, 4",
+                 "1: INCBIN of 4 bytes from offset 2 runs past the end of 'data.bin' (5 bytes)\n"},
+             Row{"incbin data.bin, 0, -1", "1: INCBIN size -1 is negative\n"},
+             Row{"incbin missing.bin", "1: cannot open 'missing.bin': no such file\n"},
+             Row{"incbin folder", "1: cannot read 'folder': it is a folder\n"},
+             Row{"include folder", "1: cannot read 'folder': it is a folder\n"},
+             Row{"include missing.asm", "1: cannot open 'missing.asm': no such file\n"},
+             Row{"include", "1: missing file name\n"},
+             Row{"include a.asm", "2: include cycle: 'a.asm' is already being assembled\n"},
+         }) {
+        t.write("main.asm", row.line);
+        asm6::AssemblyResult r = assembleIn(t, "main.asm");
+        EXPECT_FALSE(r.ok) << row.line;
+        EXPECT_EQ(errorText(r), row.expected) << row.line;
+    }
+}
+
+TEST(AssemblerFiles, MissingMainSource) {
+    TempFolder t;
+    asm6::AssemblyResult r = asm6::assembleFile(t.path() / "none.asm", "none.asm", {});
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]), "none.asm: error: cannot open 'none.asm': no such file");
+}
+
+}  // namespace
