@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "platform/cp437.h"
 #include "platform/posix/signal_watch.h"
@@ -36,6 +37,11 @@ constexpr const char* CURSOR_BLINKING_UNDERLINE = "\x1b[3 q";
 constexpr const char* CURSOR_DEFAULT_SHAPE = "\x1b[0 q";
 constexpr const char* TITLE_PUSH = "\x1b[22;0t";
 constexpr const char* TITLE_POP = "\x1b[23;0t";
+// A key that finds the queue full waits this long for room before it is lost: keys that a
+// terminal delivers in one burst (a paste, a script typing a whole line) are taken as the run
+// takes them, while keys typed when the run takes none are lost as on every window.
+constexpr auto BURST_GRACE = std::chrono::milliseconds(100);
+constexpr int HELD_KEY_RETRY_MS = 1;
 // Rounds in a row in which the input reported data but gave none: the terminal is gone.
 constexpr int EMPTY_READS_AT_HANG_UP = 3;
 
@@ -179,6 +185,11 @@ struct TerminalFrontEnd::Terminal {
     bool shapedCursor = false;  // the terminal takes the cursor shape sequence
     bool cursorShown = false;   // window thread only
     int emptyReads = 0;         // window thread only
+    struct ArrivingKey {
+        Key key;
+        std::chrono::steady_clock::time_point arrival;
+    };
+    std::deque<ArrivingKey> arriving;  // window thread only: read, not yet in keys_
 };
 
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open() {
@@ -259,10 +270,12 @@ void TerminalFrontEnd::windowLoop() {
         if (signal_watch::takeResize()) resize();
         draw();
 
+        const bool keysHeld = handOverKeys();
+
         pollfd watched[3] = {{inputOpen ? STDIN_FILENO : -1, POLLIN, 0},
                              {wakePipe_[0], POLLIN, 0},
                              {signal_watch::wakeFd(), POLLIN, 0}};
-        if (::poll(watched, 3, -1) < 0) continue;  // EINTR: a signal, looked at above
+        if (::poll(watched, 3, keysHeld ? HELD_KEY_RETRY_MS : -1) < 0) continue;  // EINTR
         if (watched[1].revents != 0) {
             char bytes[64];
             while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
@@ -272,7 +285,10 @@ void TerminalFrontEnd::windowLoop() {
             signal_watch::drainWake();
             if (signal_watch::endSignalled()) requestEnd();
         }
-        if (inputOpen && (watched[0].revents & POLLIN) != 0) readKeys();
+        if (inputOpen && (watched[0].revents & POLLIN) != 0) {
+            readKeys();
+            handOverKeys();
+        }
         if (inputOpen && ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
                           terminal_->emptyReads >= EMPTY_READS_AT_HANG_UP)) {
             inputOpen = false;  // the terminal hung up
@@ -292,12 +308,9 @@ void TerminalFrontEnd::readKeys() {
                                         ? decodeTerminalKey(keyName(code))
                                         : decodeTerminalCharacter(static_cast<char32_t>(code));
         switch (event.kind) {
-            case TerminalEvent::Kind::KeyPress: {
-                std::lock_guard lock(mutex_);
-                keys_.push(event.key);  // a full queue loses the key, as on every window
-                keyArrived_.notify_all();
+            case TerminalEvent::Kind::KeyPress:
+                terminal_->arriving.push_back({event.key, std::chrono::steady_clock::now()});
                 break;
-            }
             case TerminalEvent::Kind::EndRequest:
                 requestEnd();
                 break;
@@ -318,6 +331,22 @@ void TerminalFrontEnd::readKeys() {
     } else {
         terminal_->emptyReads = 0;
     }
+}
+
+bool TerminalFrontEnd::handOverKeys() {
+    auto& arriving = terminal_->arriving;
+    if (arriving.empty()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    while (!arriving.empty()) {
+        if (keys_.push(arriving.front().key)) {
+            keyArrived_.notify_all();
+        } else if (now - arriving.front().arrival < BURST_GRACE) {
+            break;
+        }
+        arriving.pop_front();  // taken, or lost to a queue that stayed full
+    }
+    return !arriving.empty();
 }
 
 void TerminalFrontEnd::resize() {

@@ -2,7 +2,8 @@
 // 80x25 screen at the top left in colour 7 on colour 0, on the alternate screen, drawn by a
 // window thread of its own from the last cells handed to showScreen; the title through the
 // xterm title sequence; the cursor mark as the terminal cursor, a blinking underline; keys
-// decoded by decodeTerminalCharacter/decodeTerminalKey into keyBuffer; message boxes drawn
+// decoded by decodeTerminalCharacter/decodeTerminalKey into keyBuffer (a key that finds it
+// full waits up to 100 ms for room, then is lost); message boxes drawn
 // over the screen and answered through keyBuffer. The window thread is the only one that calls
 // ncurses between open() and closeWindow().
 #pragma once
@@ -40,6 +41,7 @@ class TerminalFrontEnd : public FrontEnd {
     bool start();
     void windowLoop();
     void readKeys();
+    bool handOverKeys();  // true while keys still wait for room
     void draw();
     void resize();
     void requestEnd();

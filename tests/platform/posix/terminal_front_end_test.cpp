@@ -208,6 +208,39 @@ TEST(TerminalFrontEnd, KeysOfARealTerminal) {
     EXPECT_EQ(child.reports(), expected);
 }
 
+TEST(TerminalFrontEnd, BurstOfKeysIsTakenAsTheRunTakesKeys) {
+    TerminalChild child(reportKeys);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForOutput("READY"));
+    child.type(std::string(40, 'k') + "\r");
+    std::this_thread::sleep_for(300ms);
+    child.type("\x03");
+    EXPECT_EQ(child.exitStatus(), 0);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) expected += "107\n";
+    EXPECT_EQ(child.reports(), expected + "13\nend\n");
+}
+
+TEST(TerminalFrontEnd, KeysBeyondAFullQueueAreLost) {
+    TerminalChild child([](int fd) {
+        auto frontEnd = TerminalFrontEnd::open();
+        if (!frontEnd) ::_exit(2);
+        frontEnd->showScreen(screenWithText(1, "READY"), CursorMark{});
+        // Busy (as while the assembler runs): the queue fills and stays full.
+        std::this_thread::sleep_for(800ms);
+        report(fd, std::to_string(frontEnd->keyBuffer().size()));
+        frontEnd->keyBuffer().discardAll();
+        frontEnd->waitForKey(300);  // none of the five others comes any more
+        report(fd, std::to_string(frontEnd->keyBuffer().size()));
+        frontEnd->closeWindow();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForOutput("READY"));
+    child.type(std::string(20, 'k'));
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reports(), std::to_string(KEY_BUFFER_CAPACITY) + "\n0\n");
+}
+
 TEST(TerminalFrontEnd, TakesAndGivesBackTheTerminal) {
     TerminalChild child(reportKeys);
     ASSERT_TRUE(child.started());
