@@ -22,10 +22,8 @@ TerminalEvent decodeTerminalCharacter(char32_t character) {
         case 0x7F:
         case 0x08:
             return press(Key::character(BACKSPACE_CODE));
-        // The terminal sends CR for Enter; LF comes from Ctrl+J and from scripts that type
-        // lines, and means the same.
+        // The terminal sends CR for Enter; LF is Ctrl+J, a control code of its own.
         case '\r':
-        case '\n':
             return press(Key::character(ENTER_CODE));
         default:
             break;

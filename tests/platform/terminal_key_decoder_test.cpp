@@ -22,7 +22,7 @@ TEST(TerminalKeyDecoder, Characters) {
         {U' ', press(' ')},
         {U'~', press('~')},
         {U'\r', press(13)},
-        {U'\n', press(13)},
+        {U'\n', press(10)},
         {0x7F, press(8)},
         {0x08, press(8)},
         {0x09, press(9)},
