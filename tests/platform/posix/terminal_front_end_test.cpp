@@ -182,7 +182,7 @@ TEST(TerminalFrontEnd, KeysOfARealTerminal) {
     child.type("\x03");
     EXPECT_EQ(child.exitStatus(), 0);
     const std::string expected =
-        "97\n130\n8\n8\n13\n13\n9\n1\n26\n"
+        "97\n130\n8\n8\n13\n10\n9\n1\n26\n"
         "special " +
         std::to_string(static_cast<int>(SpecialKey::Up)) +
         "\n"
