@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Times our assembler against ca65+ld65 and xa on the same large program.
+
+    python3 bench/assembler_bench.py --asm6 build/bin/_asm6/asm6 [--runs 10]
+
+Writes the program in the three dialects (bench_source.py), checks that the three outputs
+are the same bytes, then runs each tool several times, interleaved, each run started by
+peak_memory.cpp, which measures wall time and peak resident memory with wait4 (ca65 and
+ld65 count as one: their times add up, the larger peak counts). Prints a table and our ratios against the faster
+reference. xa gives up ("Out of memory") on programs past about 27,000 of its lines, so
+it runs on a second, smaller program that all three assemble.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+from bench_source import benchSources
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RAW_BINARY_CONFIG = os.path.join(HERE, "raw_binary.cfg")
+SPEED_TARGET = 2.0
+
+
+def commandsFor(tool, work, stem, asm6):
+    src = os.path.join(work, stem)
+    if tool == "ours":
+        return [[asm6, "-q", src + ".asm", src + ".ours.bin"]]
+    if tool == "ca65+ld65":
+        return [[shutil.which("ca65"), "-o", src + ".o", src + ".s"],
+                [shutil.which("ld65"), "-C", RAW_BINARY_CONFIG, "-o", src + ".ca65.bin",
+                 src + ".o"]]
+    return [[shutil.which("xa"), "-o", src + ".xa.bin", src + ".xa"]]
+
+
+def outputOf(tool, work, stem):
+    suffix = {"ours": ".ours.bin", "ca65+ld65": ".ca65.bin", "xa": ".xa.bin"}[tool]
+    return os.path.join(work, stem + suffix)
+
+
+def runOnce(runner, commands):
+    """Wall seconds (summed) and peak RSS in KiB (largest child) of the commands in turn,
+    measured by the runner; None when one fails."""
+    wall, peak = 0.0, 0
+    for argv in commands:
+        p = subprocess.run([runner] + argv, stdout=subprocess.PIPE, text=True)
+        ns, kib, status = (int(x) for x in p.stdout.split())
+        wall += ns / 1e9
+        peak = max(peak, kib)
+        if status != 0:
+            return None
+    return wall, peak
+
+
+def checkedRun(commands):
+    """Runs the commands once in plain view, so that a failure shows its messages."""
+    for argv in commands:
+        if subprocess.run(argv).returncode != 0:
+            return False
+    return True
+
+
+def buildRunner(work):
+    compiler = shutil.which("c++") or shutil.which("g++")
+    if compiler is None:
+        return None
+    runner = os.path.join(work, "peak_memory")
+    source = os.path.join(HERE, "peak_memory.cpp")
+    if subprocess.run([compiler, "-std=c++20", "-O2", "-o", runner, source]).returncode:
+        return None
+    return runner
+
+
+def firstDifference(a, b):
+    for i in range(min(len(a), len(b))):
+        if a[i] != b[i]:
+            return i
+    return min(len(a), len(b))
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, nproc %d" % (model, os.cpu_count() or 0)
+
+
+def bench(name, lines, tools, work, asm6, runs, runner):
+    """Generates, verifies and times one program; returns {tool: (median s, min s, KiB)}."""
+    (ours, ca65, xa), src = benchSources(lines)
+    stem = name
+    for text, suffix in ((ours, ".asm"), (ca65, ".s"), (xa, ".xa")):
+        with open(os.path.join(work, stem + suffix), "w") as f:
+            f.write(text)
+    print("%s: %d lines in ours (%d macro calls), %d for ca65, %d for xa" % (
+        name, len(src.ours), src.expansions, ca65.count("\n"), xa.count("\n")))
+
+    outputs = {}
+    for tool in tools:
+        if not checkedRun(commandsFor(tool, work, stem, asm6)):
+            print("  %s failed on the %s program; nothing timed" % (tool, name))
+            return None
+        with open(outputOf(tool, work, stem), "rb") as f:
+            outputs[tool] = f.read()
+    first = tools[0]
+    for tool in tools[1:]:
+        if outputs[tool] != outputs[first]:
+            i = firstDifference(outputs[tool], outputs[first])
+            print("  outputs differ: %s (%d bytes) and %s (%d bytes) from offset %d; sources "
+                  "in %s" % (first, len(outputs[first]), tool, len(outputs[tool]), i, work))
+            return None
+    print("  the outputs are the same %d bytes; timing %d runs each" % (
+        len(outputs[first]), runs))
+
+    samples = {tool: [] for tool in tools}
+    for run in range(runs):
+        # Rotated so that no tool always runs right after another's cache misses.
+        order = tools[run % len(tools):] + tools[:run % len(tools)]
+        for tool in order:
+            sample = runOnce(runner, commandsFor(tool, work, stem, asm6))
+            if sample is None:
+                print("  %s failed in a timed run" % tool)
+                return None
+            samples[tool].append(sample)
+    result = {}
+    for tool, s in samples.items():
+        walls = [w for w, _ in s]
+        result[tool] = (statistics.median(walls), min(walls),
+                        statistics.median([p for _, p in s]))
+    return result
+
+
+def report(name, result):
+    print("\n  %-12s %12s %12s %14s" % (name, "median", "fastest", "peak memory"))
+    for tool, (median, fastest, kib) in result.items():
+        print("  %-12s %9.1f ms %9.1f ms %10.1f MiB" % (
+            tool, median * 1000, fastest * 1000, kib / 1024))
+    refs = {t: r for t, r in result.items() if t != "ours"}
+    if "ours" not in result or not refs:
+        return True
+    faster = min(refs, key=lambda t: refs[t][0])
+    ours = result["ours"]
+    speed = refs[faster][0] / ours[0]
+    memory = ours[2] / refs[faster][2]
+    met = speed >= SPEED_TARGET and memory <= 1.0
+    print("  ours against the faster reference (%s): %.2fx as fast (target >= %.0fx), "
+          "%.2fx its peak memory (target <= 1x): %s" % (
+              faster, speed, SPEED_TARGET, memory, "met" if met else "MISSED"))
+    return met
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--asm6", required=True, help="our assembler")
+    parser.add_argument("--lines", type=int, default=50000, help="lines of the main program")
+    parser.add_argument("--xa-lines", type=int, default=20000,
+                        help="lines of the program that xa can take as well")
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--keep", help="folder for the sources and outputs (else a temp one)")
+    parser.add_argument("--runner", help="the built peak_memory program (else built here)")
+    args = parser.parse_args(argv)
+    asm6 = os.path.abspath(args.asm6)
+    if not os.access(asm6, os.X_OK):
+        print("our assembler %s is not an executable file" % asm6)
+        return 1
+
+    references = []
+    if shutil.which("ca65") and shutil.which("ld65"):
+        references.append("ca65+ld65")
+    else:
+        print("ca65/ld65 not installed (Debian package cc65): not compared")
+    if shutil.which("xa"):
+        references.append("xa")
+    else:
+        print("xa not installed (Debian package xa65): not compared")
+    print("machine: %s" % machine())
+
+    work = args.keep or tempfile.mkdtemp(prefix="asm_bench_")
+    os.makedirs(work, exist_ok=True)
+    runner = args.runner or buildRunner(work)
+    if runner is None:
+        print("cannot build bench/peak_memory.cpp: no C++ compiler; pass --runner")
+        return 1
+    ok = True
+    results = []
+    plans = [("large", args.lines, ["ours"] + [r for r in references if r != "xa"])]
+    if "xa" in references:
+        plans.append(("xa-sized", args.xa_lines, ["ours"] + references))
+    for name, lines, tools in plans:
+        result = bench(name, lines, tools, work, asm6, args.runs, runner)
+        if result is None:
+            ok = False
+            continue
+        results.append((name, result))
+    met = True
+    for name, result in results:
+        met = report(name, result) and met
+    if not args.keep and ok:
+        shutil.rmtree(work)
+    if not ok:
+        return 1
+    return 0 if met else 3
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, HERE)
+    sys.exit(main(sys.argv[1:]))
