@@ -25,7 +25,8 @@ AssemblyResult assembleText(const std::string& displayName, std::string text,
                             const AssembleOptions& options) {
     AssemblyResult result;
     Context ctx(options);
-    std::uint32_t id = ctx.files.addText(displayName, fs::path(displayName).parent_path(), std::move(text));
+    std::uint32_t id =
+        ctx.files.addText(displayName, fs::path(displayName).parent_path(), std::move(text));
     ctx.run(id, result);
     return result;
 }

@@ -82,7 +82,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else {
         c.listingPath = withExtension(c.source, ".lst");
     }
-    if (c.source.empty() || c.output.empty() || c.listingPath.empty()) return bad("empty file name");
+    if (c.source.empty() || c.output.empty() || c.listingPath.empty())
+        return bad("empty file name");
     return c;
 }
 

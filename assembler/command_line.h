@@ -14,7 +14,7 @@ struct CommandLine {
     bool listing = false;
     std::vector<std::string> defines;
     std::string source;
-    std::string output;   // derived from source when not given
+    std::string output;  // derived from source when not given
     std::string listingPath;
 };
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "assembly_limits.h"
 #include "directives.h"
 #include "instruction_encoder.h"
-#include "assembly_limits.h"
 #include "opcode_table.h"
 #include "text_substitution.h"
 
@@ -12,9 +12,7 @@ namespace asm6 {
 
 namespace fs = std::filesystem;
 
-Context::Context(const AssembleOptions& o) : options(o) {
-    frames.resize(MAX_NESTING + 1);
-}
+Context::Context(const AssembleOptions& o) : options(o) { frames.resize(MAX_NESTING + 1); }
 
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     for (pass = 1; pass <= MAX_PASSES; ++pass) {
@@ -115,7 +113,7 @@ void Context::endFrame(Frame& frame) {
     closeConditionals(frame);
     if (recording.kind != Recording::Kind::None && recording.frame == depth - 1) {
         addErrorAt(recording.where, recording.kind == Recording::Kind::Macro ? "MACRO without ENDM"
-                                                                              : "REPT without ENDR");
+                                                                             : "REPT without ENDR");
         recording.kind = Recording::Kind::None;
     }
     if (frame.kind != FrameKind::File) --expansionFrames;
@@ -130,7 +128,8 @@ bool Context::nextLine(SourceLine& line) {
                 std::size_t left = f.text.size() - f.offset;
                 const void* newline = std::memchr(start, '\n', left);
                 std::size_t length =
-                    newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : left;
+                    newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
+                            : left;
                 line.text = std::string_view(start, length);
                 f.offset += length + 1;
                 line.fileId = f.fileId;
@@ -144,14 +143,15 @@ bool Context::nextLine(SourceLine& line) {
                 std::string_view none;
                 auto argumentFor = [&](std::string_view name) -> const std::string_view* {
                     for (std::size_t i = 0; i < params.size(); ++i) {
-                        if (params[i] == name) return i < f.arguments.size() ? &f.arguments[i] : &none;
+                        if (params[i] == name)
+                            return i < f.arguments.size() ? &f.arguments[i] : &none;
                     }
                     return nullptr;
                 };
                 line = body;
                 if (!params.empty()) {
-                    SubstituteStatus st =
-                        substituteNames(body.text, argumentFor, f.expanded, MAX_EXPANDED_LINE_BYTES);
+                    SubstituteStatus st = substituteNames(body.text, argumentFor, f.expanded,
+                                                          MAX_EXPANDED_LINE_BYTES);
                     if (st == SubstituteStatus::TooLong) {
                         current = body;
                         fatalError("line too long after replacing the macro parameters");
@@ -172,7 +172,8 @@ bool Context::nextLine(SourceLine& line) {
                 f.next = 0;
                 f.scope = ++scopeCounter;
                 if (++linesThisPass > MAX_LINES_PER_PASS) {
-                    fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
+                    fatalError(
+                        "more than 10000000 lines in one pass (macro and REPT lines counted)");
                     return false;
                 }
                 continue;
@@ -403,9 +404,8 @@ void Context::includeFile(std::string_view name) {
     fs::path relative = fs::path(cleaned);
     const SourceFile& includer = files.get(current.fileId);
     fs::path full = relative.is_absolute() ? relative : includer.folder / relative;
-    fs::path shown = relative.is_absolute()
-                         ? relative
-                         : fs::path(includer.displayName).parent_path() / relative;
+    fs::path shown =
+        relative.is_absolute() ? relative : fs::path(includer.displayName).parent_path() / relative;
     std::uint32_t id = 0;
     LoadResult r = files.loadSource(full, shown.lexically_normal().string(), id);
     if (r.status != LoadStatus::Ok) {
@@ -461,8 +461,9 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
         ++p;
     }
     if (f.arguments.size() > macro.parameters.size()) {
-        definiteError("macro " + quoteSource(macro.name) + " takes " +
-                      std::to_string(macro.parameters.size()) + " parameters, not " +
+        std::size_t wanted = macro.parameters.size();
+        definiteError("macro " + quoteSource(macro.name) + " takes " + std::to_string(wanted) +
+                      (wanted == 1 ? " parameter" : " parameters") + ", not " +
                       std::to_string(f.arguments.size()));
         --expansionFrames;
         --depth;
@@ -589,8 +590,8 @@ void Context::assembleLine(const SourceLine& line) {
 
     auto noteListing = [&] {
         if (options.listing) {
-            listing.note(currentAddressStart, currentOutputStart, output.size() - currentOutputStart,
-                         line.text);
+            listing.note(currentAddressStart, currentOutputStart,
+                         output.size() - currentOutputStart, line.text);
         }
     };
     Scanner s(text);
@@ -670,7 +671,8 @@ void Context::assembleLine(const SourceLine& line) {
         std::string_view word = s.name();
         if (word.empty()) {
             s.setPosition(at);
-            definiteError("expected an instruction or directive, found " + quoteSource(s.upcoming()));
+            definiteError("expected an instruction or directive, found " +
+                          quoteSource(s.upcoming()));
             return;
         }
         statement(s, word);

@@ -33,9 +33,9 @@ struct EquDefinition {
 };
 
 struct Conditional {
-    bool active;       // lines of the current branch are assembled
-    bool anyTaken;     // some branch was taken, so later ones are not
-    bool parentActive; // the lines around the block are assembled
+    bool active;        // lines of the current branch are assembled
+    bool anyTaken;      // some branch was taken, so later ones are not
+    bool parentActive;  // the lines around the block are assembled
     bool elseSeen;
     SourceLine where;
 };
@@ -43,16 +43,16 @@ struct Conditional {
 // A MACRO or REPT body being copied until its ENDM or ENDR.
 struct Recording {
     enum class Kind { None, Macro, Repeat } kind = Kind::None;
-    int depth = 0;            // nested blocks of the same kind inside the body
-    std::size_t frame = 0;    // the frame the body is read from
-    SourceLine where;         // the MACRO or REPT line
+    int depth = 0;          // nested blocks of the same kind inside the body
+    std::size_t frame = 0;  // the frame the body is read from
+    SourceLine where;       // the MACRO or REPT line
     MacroDefinition* macro = nullptr;
     RecordedBlock repeatBody;
     std::uint64_t repeatCount = 0;
 };
 
 class Context : public SymbolSource {
-public:
+  public:
     explicit Context(const AssembleOptions& options);
 
     // Runs passes until the addresses settle; fills result.
@@ -132,16 +132,16 @@ public:
 
     std::vector<Frame> frames;  // frames[0, depth) are open
     std::size_t depth = 0;
-    SourceLine current;         // the line being assembled
+    SourceLine current;  // the line being assembled
     std::uint64_t currentOutputStart = 0;
     std::int64_t currentAddressStart = 0;
-    std::string scratch;        // a line after EQU replacement
+    std::string scratch;  // a line after EQU replacement
     std::string scratch2;
     std::string quoteBuffer;
     bool lineHadError = false;
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
-private:
+  private:
     void beginPass();
     void runPass(std::uint32_t mainFile);
     bool nextLine(SourceLine& line);

@@ -19,7 +19,7 @@ struct Diagnostic {
 };
 
 class Diagnostics {
-public:
+  public:
     // True when another message would still be kept, so that callers can skip formatting it.
     bool wantsMore() const;
     void add(std::string file, std::uint32_t line, std::string message, bool definite);
@@ -31,7 +31,7 @@ public:
     // Drops every kept message that is not definite (their values were still settling).
     void keepOnlyDefinite();
 
-private:
+  private:
     std::vector<Diagnostic> kept_;
     std::size_t total_ = 0;
     std::size_t definite_ = 0;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "assembly_limits.h"
 #include "context.h"
 #include "instruction_encoder.h"
-#include "assembly_limits.h"
 #include "opcode_table.h"
 
 namespace asm6 {
@@ -64,7 +64,9 @@ bool fileName(Context& ctx, Scanner& s, std::string& name, bool stopAtComma) {
         std::string_view text = s.text();
         std::size_t p = s.position() + 1;
         while (p < text.size() && text[p] != quote) {
-            if (text[p] == '\\' && p + 1 < text.size() && (text[p + 1] == quote || text[p + 1] == '\\')) ++p;
+            if (text[p] == '\\' && p + 1 < text.size() &&
+                (text[p + 1] == quote || text[p + 1] == '\\'))
+                ++p;
             name += text[p++];
         }
         if (p >= text.size()) {
@@ -166,7 +168,8 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     if (!ctx.requireKnown(v)) n = 0;
     switch (kind) {
         case DataKind::Byte:
-            if (n < -128 || n > 255) ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
+            if (n < -128 || n > 255)
+                ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             break;
         case DataKind::Word:
@@ -176,8 +179,12 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             ctx.emitByte(static_cast<std::uint8_t>((n >> 8) & 0xFF));
             break;
-        case DataKind::Low: ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF)); break;
-        case DataKind::High: ctx.emitByte(static_cast<std::uint8_t>((n >> 8) & 0xFF)); break;
+        case DataKind::Low:
+            ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
+            break;
+        case DataKind::High:
+            ctx.emitByte(static_cast<std::uint8_t>((n >> 8) & 0xFF));
+            break;
     }
 }
 
@@ -227,7 +234,6 @@ void dataList(Context& ctx, Scanner& s, DataKind kind) {
             continue;
         }
         Value v;
-        ctx.parser.resetUnknown();
         if (!ctx.evaluate(s, v)) return;
         emitDatum(ctx, kind, v);
         if (ctx.fatal) return;
@@ -250,8 +256,13 @@ void doHex(Context& ctx, Scanner& s, std::string_view) {
             ctx.definiteError("HEX expects hex digits, found " + quoteSource(s.upcoming()));
             return;
         }
-        if (!isHexDigit(lo)) {
+        if (lo == '\0' || isBlank(lo) || lo == ';') {
             ctx.definiteError("HEX digits must come in pairs");
+            return;
+        }
+        if (!isHexDigit(lo)) {
+            s.advance();
+            ctx.definiteError("HEX expects hex digits, found " + quoteSource(s.upcoming()));
             return;
         }
         s.advance(2);
@@ -337,7 +348,8 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
         if (c == '\\') c = '/';
     }
     fs::path relative(name);
-    fs::path full = relative.is_absolute() ? relative : ctx.files.get(ctx.current.fileId).folder / relative;
+    fs::path full =
+        relative.is_absolute() ? relative : ctx.files.get(ctx.current.fileId).folder / relative;
     std::uint64_t fileSize = 0;
     const std::string* bytes = nullptr;
     LoadResult r = ctx.files.loadBinary(full, fileSize, bytes);
@@ -378,7 +390,6 @@ void consumeAll(Scanner& s) { s.setPosition(s.text().size()); }
 
 bool condition(Context& ctx, Scanner& s) {
     Value v;
-    ctx.parser.resetUnknown();
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     return v.number != 0;
 }
@@ -501,12 +512,13 @@ void doMacro(Context& ctx, Scanner& s, std::string_view) {
 void doRept(Context& ctx, Scanner& s, std::string_view) {
     std::uint64_t count = 0;
     Value v;
-    ctx.parser.resetUnknown();
     if (ctx.evaluate(s, v) && ctx.requireKnown(v)) {
         if (v.number < 0) {
             ctx.valueError("REPT count " + std::to_string(v.number) + " is negative");
         } else {
-            count = static_cast<std::uint64_t>(v.number);
+            ctx.expectEnd(s);
+            // A malformed REPT line repeats nothing, so one mistake does not multiply.
+            if (!ctx.lineHadError) count = static_cast<std::uint64_t>(v.number);
         }
     }
     consumeAll(s);
@@ -567,45 +579,19 @@ void doError(Context& ctx, Scanner& s, std::string_view) {
 
 // Sorted by name for the binary search.
 constexpr Directive DIRECTIVES[] = {
-    {"=", doAssign, false},
-    {"ALIGN", doAlign, false},
-    {"BASE", doBase, false},
-    {"BIN", doIncbin, false},
-    {"BYTE", doBytes, false},
-    {"DB", doBytes, false},
-    {"DC.B", doBytes, false},
-    {"DC.W", doWords, false},
-    {"DCB", doBytes, false},
-    {"DCW", doWords, false},
-    {"DH", doHighs, false},
-    {"DL", doLows, false},
-    {"DS.B", doDsb, false},
-    {"DS.W", doDsw, false},
-    {"DSB", doDsb, false},
-    {"DSW", doDsw, false},
-    {"DW", doWords, false},
-    {"ELSE", doElse, true},
-    {"ELSEIF", doElseif, true},
-    {"ENDE", doEnde, false},
-    {"ENDIF", doEndif, true},
-    {"ENDM", doEndm, false},
-    {"ENDR", doEndr, false},
-    {"ENUM", doEnum, false},
-    {"EQU", doEqu, false},
-    {"ERROR", doError, false},
-    {"FILLVALUE", doFillValue, false},
-    {"HEX", doHex, false},
-    {"IF", doIf, true},
-    {"IFDEF", doIfdef, true},
-    {"IFNDEF", doIfndef, true},
-    {"INCBIN", doIncbin, false},
-    {"INCLUDE", doInclude, false},
-    {"INCSRC", doInclude, false},
-    {"MACRO", doMacro, false},
-    {"ORG", doOrg, false},
-    {"PAD", doPad, false},
-    {"REPT", doRept, false},
-    {"WORD", doWords, false},
+    {"=", doAssign, false},       {"ALIGN", doAlign, false},   {"BASE", doBase, false},
+    {"BIN", doIncbin, false},     {"BYTE", doBytes, false},    {"DB", doBytes, false},
+    {"DC.B", doBytes, false},     {"DC.W", doWords, false},    {"DCB", doBytes, false},
+    {"DCW", doWords, false},      {"DH", doHighs, false},      {"DL", doLows, false},
+    {"DS.B", doDsb, false},       {"DS.W", doDsw, false},      {"DSB", doDsb, false},
+    {"DSW", doDsw, false},        {"DW", doWords, false},      {"ELSE", doElse, true},
+    {"ELSEIF", doElseif, true},   {"ENDE", doEnde, false},     {"ENDIF", doEndif, true},
+    {"ENDM", doEndm, false},      {"ENDR", doEndr, false},     {"ENUM", doEnum, false},
+    {"EQU", doEqu, false},        {"ERROR", doError, false},   {"FILLVALUE", doFillValue, false},
+    {"HEX", doHex, false},        {"IF", doIf, true},          {"IFDEF", doIfdef, true},
+    {"IFNDEF", doIfndef, true},   {"INCBIN", doIncbin, false}, {"INCLUDE", doInclude, false},
+    {"INCSRC", doInclude, false}, {"MACRO", doMacro, false},   {"ORG", doOrg, false},
+    {"PAD", doPad, false},        {"REPT", doRept, false},     {"WORD", doWords, false},
 };
 
 }  // namespace

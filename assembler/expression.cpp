@@ -1,7 +1,7 @@
 #include "expression.h"
 
-#include "diagnostics.h"
 #include "assembly_limits.h"
+#include "diagnostics.h"
 
 namespace asm6 {
 
@@ -33,6 +33,7 @@ bool ExpressionParser::parse(Scanner& scanner, Value& result) {
     depth_ = 0;
     error_ = ExpressionError::None;
     message_.clear();
+    firstUnknown_ = {};  // a name from an earlier line would point into text that is gone
     result = Value{};
     return logicalOr(result);
 }
@@ -159,7 +160,8 @@ bool ExpressionParser::shift(Value& v) {
         s_->advance(2);
         Value r;
         if (!additive(r)) return false;
-        v = combine(v, r, c == '<' ? shiftLeft(v.number, r.number) : shiftRight(v.number, r.number));
+        v = combine(v, r,
+                    c == '<' ? shiftLeft(v.number, r.number) : shiftRight(v.number, r.number));
     }
 }
 
@@ -220,12 +222,23 @@ bool ExpressionParser::unary(Value& v) {
     if (!unary(v)) return false;
     --depth_;
     switch (c) {
-        case '-': v.number = wrap(0u - bits(v.number)); break;
-        case '~': v.number = wrap(~bits(v.number)); break;
-        case '!': v.number = v.number == 0 ? 1 : 0; break;
-        case '<': v.number = v.number & 0xFF; break;
-        case '>': v.number = (v.number >> 8) & 0xFF; break;
-        default: break;
+        case '-':
+            v.number = wrap(0u - bits(v.number));
+            break;
+        case '~':
+            v.number = wrap(~bits(v.number));
+            break;
+        case '!':
+            v.number = v.number == 0 ? 1 : 0;
+            break;
+        case '<':
+            v.number = v.number & 0xFF;
+            break;
+        case '>':
+            v.number = (v.number >> 8) & 0xFF;
+            break;
+        default:
+            break;
     }
     return true;
 }

@@ -19,7 +19,7 @@ struct Value {
 
 // What an expression may refer to. Implemented by the assembler's context.
 class SymbolSource {
-public:
+  public:
     virtual ~SymbolSource() = default;
     // The value of a named symbol; unknown when it has none yet.
     virtual Value symbol(std::string_view name) = 0;
@@ -35,7 +35,7 @@ public:
 enum class ExpressionError { None, Syntax, DivisionByZero };
 
 class ExpressionParser {
-public:
+  public:
     explicit ExpressionParser(SymbolSource& symbols) : symbols_(symbols) {}
 
     // Parses one expression at the scanner's cursor and leaves the cursor after it. False on an
@@ -44,12 +44,11 @@ public:
 
     ExpressionError error() const { return error_; }
     const std::string& message() const { return message_; }
-    // The first name (or nameless spelling) without a value met since the last reset; the view
+    // The first name (or nameless spelling) without a value met by the last parse; the view
     // points into the scanned text.
     std::string_view firstUnknown() const { return firstUnknown_; }
-    void resetUnknown() { firstUnknown_ = {}; }
 
-private:
+  private:
     bool logicalOr(Value& v);
     bool logicalAnd(Value& v);
     bool bitOr(Value& v);

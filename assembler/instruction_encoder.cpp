@@ -38,7 +38,7 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
     bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     if (!hasZp && !hasAbs) {
         if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
-            ctx.definiteError(named(ins) + " takes no operand here");
+            ctx.definiteError(named(ins) + " takes no operand");
         } else {
             ctx.definiteError(named(ins) + " has no " + std::string(modeName(abs)) + " mode");
         }
@@ -70,10 +70,12 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
     std::string message;
-    ctx.parser.resetUnknown();
     switch (parseOperand(s, ctx.parser, ins, op, message)) {
-        case OperandStatus::Ok: break;
-        case OperandStatus::Malformed: ctx.definiteError(message); return;
+        case OperandStatus::Ok:
+            break;
+        case OperandStatus::Malformed:
+            ctx.definiteError(message);
+            return;
         case OperandStatus::ExpressionFailed:
             if (ctx.parser.error() == ExpressionError::DivisionByZero) {
                 ctx.valueError(ctx.parser.message());
@@ -93,7 +95,9 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                 ctx.definiteError(named(ins) + " needs an operand");
             }
             return;
-        case OperandSyntax::Accumulator: ctx.emitByte(ins.opcode(Mode::Accumulator)); return;
+        case OperandSyntax::Accumulator:
+            ctx.emitByte(ins.opcode(Mode::Accumulator));
+            return;
         case OperandSyntax::Immediate:
             if (!ins.has(Mode::Immediate)) {
                 ctx.definiteError(named(ins) + " has no immediate mode");
@@ -121,8 +125,12 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             }
             encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute);
             return;
-        case OperandSyntax::DirectX: encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX); return;
-        case OperandSyntax::DirectY: encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY); return;
+        case OperandSyntax::DirectX:
+            encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX);
+            return;
+        case OperandSyntax::DirectY:
+            encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY);
+            return;
         case OperandSyntax::Indirect:
             checkAddress(ctx, v, 0xFFFF, "address");
             emitOperand(ctx, ins.opcode(Mode::Indirect), v.number, 3);

@@ -10,14 +10,14 @@
 namespace asm6 {
 
 class Listing {
-public:
+  public:
     void clear();
     void note(std::int64_t address, std::uint64_t outputStart, std::uint64_t outputLength,
               std::string_view text);
     // "ADDR  BYTES  TEXT" lines, the bytes taken from output.
     std::string render(const std::vector<std::uint8_t>& output) const;
 
-private:
+  private:
     struct Entry {
         std::int64_t address;
         std::uint64_t outputStart;

@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string why;
-    std::string_view bytes(reinterpret_cast<const char*>(result.output.data()), result.output.size());
+    std::string_view bytes(reinterpret_cast<const char*>(result.output.data()),
+                           result.output.size());
     if (!asm6::writeFileWhole(cl.output, bytes, why)) {
-        std::fprintf(stderr, "%s: error: cannot write the output: %s\n", cl.output.c_str(), why.c_str());
+        std::fprintf(stderr, "%s: error: cannot write the output: %s\n", cl.output.c_str(),
+                     why.c_str());
         return 1;
     }
     if (cl.listing && !asm6::writeFileWhole(cl.listingPath, result.listing, why)) {

@@ -76,19 +76,22 @@ constexpr Instruction INSTRUCTIONS[] = {
 int modeSize(Mode mode) {
     switch (mode) {
         case Mode::Implied:
-        case Mode::Accumulator: return 1;
+        case Mode::Accumulator:
+            return 1;
         case Mode::Absolute:
         case Mode::AbsoluteX:
         case Mode::AbsoluteY:
-        case Mode::Indirect: return 3;
-        default: return 2;
+        case Mode::Indirect:
+            return 3;
+        default:
+            return 2;
     }
 }
 
 std::string_view modeName(Mode mode) {
     static constexpr std::string_view NAMES[MODE_COUNT] = {
-        "implied",      "accumulator",  "immediate",  "zero page",      "zero page,X",
-        "zero page,Y",  "absolute",     "absolute,X", "absolute,Y",     "(indirect)",
+        "implied",      "accumulator",  "immediate",  "zero page",  "zero page,X",
+        "zero page,Y",  "absolute",     "absolute,X", "absolute,Y", "(indirect)",
         "(indirect,X)", "(indirect),Y", "relative"};
     return NAMES[static_cast<int>(mode)];
 }
@@ -101,8 +104,9 @@ const Instruction* findInstruction(std::string_view word) {
         key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
     std::string_view k(key, 3);
-    auto it = std::lower_bound(std::begin(INSTRUCTIONS), std::end(INSTRUCTIONS), k,
-                               [](const Instruction& i, std::string_view w) { return i.mnemonic < w; });
+    auto it =
+        std::lower_bound(std::begin(INSTRUCTIONS), std::end(INSTRUCTIONS), k,
+                         [](const Instruction& i, std::string_view w) { return i.mnemonic < w; });
     if (it == std::end(INSTRUCTIONS) || it->mnemonic != k) return nullptr;
     return &*it;
 }

@@ -33,7 +33,7 @@ std::string_view modeName(Mode mode);
 constexpr std::int16_t NO_OPCODE = -1;
 
 struct Instruction {
-    std::string_view mnemonic;  // upper case
+    std::string_view mnemonic;                     // upper case
     std::array<std::int16_t, MODE_COUNT> opcodes;  // NO_OPCODE where the mode is missing
 
     bool has(Mode mode) const { return opcodes[static_cast<int>(mode)] != NO_OPCODE; }

@@ -10,6 +10,7 @@
 namespace asm6 {
 
 // True on success; otherwise error says why in words.
-bool writeFileWhole(const std::filesystem::path& target, std::string_view bytes, std::string& error);
+bool writeFileWhole(const std::filesystem::path& target, std::string_view bytes,
+                    std::string& error);
 
 }  // namespace asm6

@@ -65,7 +65,8 @@ NumberStatus Scanner::number(std::int32_t& value) {
         std::size_t start = p;
         while (p < text_.size() && isNameChar(text_[p])) {
             char c = text_[p];
-            int d = base == 16 ? (isHexDigit(c) ? hexValue(c) : -1) : (c == '0' || c == '1' ? c - '0' : -1);
+            int d = base == 16 ? (isHexDigit(c) ? hexValue(c) : -1)
+                               : (c == '0' || c == '1' ? c - '0' : -1);
             if (d < 0) return NumberStatus::Malformed;
             fits = addDigit(acc, base, d) && fits;
             ++p;

@@ -29,7 +29,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 enum class NumberStatus { Ok, Malformed, TooLarge };
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     void skipBlanks() {
@@ -70,7 +70,7 @@ public:
     // The next piece of text for an error message.
     std::string_view upcoming() const;
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };

@@ -22,9 +22,8 @@ std::string identityOf(const fs::path& path) {
 LoadResult readWhole(const fs::path& path, std::size_t limit, std::string& out) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) {
-        return {LoadStatus::Missing, ec ? ec.message() : "no such file"};
-    }
+    if (status.type() == fs::file_type::not_found) return {LoadStatus::Missing, "no such file"};
+    if (ec) return {LoadStatus::ReadFailed, ec.message()};
     if (fs::is_directory(status)) return {LoadStatus::Folder, {}};
     if (!fs::is_regular_file(status)) return {LoadStatus::NotRegular, {}};
     std::uintmax_t size = fs::file_size(path, ec);
@@ -44,12 +43,18 @@ LoadResult readWhole(const fs::path& path, std::size_t limit, std::string& out) 
 std::string loadFailureMessage(std::string_view name, const LoadResult& result) {
     std::string quoted = "'" + std::string(name) + "'";
     switch (result.status) {
-        case LoadStatus::Missing: return "cannot open " + quoted + ": " + result.detail;
-        case LoadStatus::Folder: return "cannot read " + quoted + ": it is a folder";
-        case LoadStatus::NotRegular: return "cannot read " + quoted + ": not a regular file";
-        case LoadStatus::TooLarge: return "cannot read " + quoted + ": file too large";
-        case LoadStatus::ReadFailed: return "cannot read " + quoted + ": " + result.detail;
-        case LoadStatus::Ok: break;
+        case LoadStatus::Missing:
+            return "cannot open " + quoted + ": " + result.detail;
+        case LoadStatus::Folder:
+            return "cannot read " + quoted + ": it is a folder";
+        case LoadStatus::NotRegular:
+            return "cannot read " + quoted + ": not a regular file";
+        case LoadStatus::TooLarge:
+            return "cannot read " + quoted + ": file too large";
+        case LoadStatus::ReadFailed:
+            return "cannot read " + quoted + ": " + result.detail;
+        case LoadStatus::Ok:
+            break;
     }
     return {};
 }
@@ -72,7 +77,8 @@ LoadResult SourceFiles::loadSource(const fs::path& path, std::string displayName
     }
     std::string text;
     std::size_t room = MAX_LOADED_SOURCE_BYTES - loadedBytes_;
-    LoadResult result = readWhole(path, room < MAX_SOURCE_FILE_BYTES ? room : MAX_SOURCE_FILE_BYTES, text);
+    LoadResult result =
+        readWhole(path, room < MAX_SOURCE_FILE_BYTES ? room : MAX_SOURCE_FILE_BYTES, text);
     if (result.status != LoadStatus::Ok) return result;
     loadedBytes_ += text.size();
     auto file = std::make_unique<SourceFile>();
@@ -94,7 +100,8 @@ LoadResult SourceFiles::loadBinary(const fs::path& path, std::uint64_t& fileSize
         std::string data;
         // The output can never hold more, so a larger file fails here without being read.
         std::size_t room = MAX_LOADED_SOURCE_BYTES - loadedBytes_;
-        LoadResult result = readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data);
+        LoadResult result =
+            readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data);
         if (result.status != LoadStatus::Ok) return result;
         loadedBytes_ += data.size();
         it = binaries_.emplace(std::move(identity), std::move(data)).first;

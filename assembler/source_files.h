@@ -14,9 +14,9 @@
 namespace asm6 {
 
 struct SourceFile {
-    std::string displayName;         // as messages show it
-    std::filesystem::path folder;    // where its INCLUDEs are looked for
-    std::string identity;            // the canonical path; empty for text given directly
+    std::string displayName;       // as messages show it
+    std::filesystem::path folder;  // where its INCLUDEs are looked for
+    std::string identity;          // the canonical path; empty for text given directly
     std::string text;
 };
 
@@ -31,7 +31,7 @@ struct LoadResult {
 std::string loadFailureMessage(std::string_view name, const LoadResult& result);
 
 class SourceFiles {
-public:
+  public:
     // Adds a source whose text the caller gives; includes resolve against folder.
     std::uint32_t addText(std::string displayName, std::filesystem::path folder, std::string text);
     // Reads a source file (or finds it already read). On success id is its number.
@@ -45,7 +45,7 @@ public:
     LoadResult loadBinary(const std::filesystem::path& path, std::uint64_t& fileSize,
                           const std::string*& bytes);
 
-private:
+  private:
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
     std::unordered_map<std::string, std::string> binaries_;

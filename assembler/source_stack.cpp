@@ -8,8 +8,8 @@ void RecordedBlock::clear() {
 }
 
 void RecordedBlock::add(const SourceLine& line) {
-    lines_.push_back({text_.size(), static_cast<std::uint32_t>(line.text.size()), line.fileId,
-                      line.line});
+    lines_.push_back(
+        {text_.size(), static_cast<std::uint32_t>(line.text.size()), line.fileId, line.line});
     text_.append(line.text);
 }
 

@@ -20,14 +20,14 @@ struct SourceLine {
 
 // Lines copied for later (a macro body, a REPT body), with where each came from.
 class RecordedBlock {
-public:
+  public:
     void clear();
     void add(const SourceLine& line);
     std::size_t size() const { return lines_.size(); }
     SourceLine line(std::size_t i) const;
     std::size_t bytes() const { return text_.size(); }
 
-private:
+  private:
     struct Entry {
         std::size_t offset;
         std::uint32_t length;
@@ -50,7 +50,7 @@ enum class FrameKind { File, Macro, Repeat };
 
 struct Frame {
     FrameKind kind = FrameKind::File;
-    std::size_t ifBase = 0;  // conditionals open when the frame began; its own lie above
+    std::size_t ifBase = 0;   // conditionals open when the frame began; its own lie above
     std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
 
     // File: the next byte to read and the number of the line read last.

@@ -44,7 +44,9 @@ struct SymbolKeyView {
 struct SymbolKeyHash {
     using is_transparent = void;
     std::size_t operator()(const SymbolKeyView& k) const;
-    std::size_t operator()(const SymbolKey& k) const { return (*this)(SymbolKeyView{k.scope, k.name}); }
+    std::size_t operator()(const SymbolKey& k) const {
+        return (*this)(SymbolKeyView{k.scope, k.name});
+    }
 };
 struct SymbolKeyEqual {
     using is_transparent = void;
@@ -55,7 +57,7 @@ struct SymbolKeyEqual {
 };
 
 class SymbolTable {
-public:
+  public:
     // The symbol, or nullptr when the scope never had that name.
     Symbol* find(std::uint32_t scope, std::string_view name);
     // The symbol, created without a value when missing.
@@ -68,14 +70,14 @@ public:
     bool settle(std::uint32_t pass);
     std::size_t size() const { return symbols_.size(); }
 
-private:
+  private:
     std::unordered_map<SymbolKey, Symbol, SymbolKeyHash, SymbolKeyEqual> symbols_;
 };
 
 // Labels spelled only with '+' or only with '-', optionally with a name ("+", "--", "+loop").
 // Each spelling keeps the addresses of its labels in source order.
 class NamelessLabels {
-public:
+  public:
     void beginPass();
     void define(std::string_view spelling, std::int32_t address);
     // Nearest label of that spelling before the current line (defined this pass).
@@ -87,7 +89,7 @@ public:
     bool settle();
     bool changed() const { return changed_; }
 
-private:
+  private:
     struct List {
         std::vector<std::int32_t> addresses;
         std::uint32_t seen = 0;       // labels of this spelling met so far this pass
@@ -95,7 +97,9 @@ private:
     };
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     std::unordered_map<std::string, List, Hash, std::equal_to<>> lists_;
     bool changed_ = false;

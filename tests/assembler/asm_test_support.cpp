@@ -23,7 +23,8 @@ std::vector<std::uint8_t> hexBytes(std::string_view text) {
             ++p;
             continue;
         }
-        std::uint8_t byte = static_cast<std::uint8_t>(std::stoi(std::string(text.substr(p, 2)), nullptr, 16));
+        std::uint8_t byte =
+            static_cast<std::uint8_t>(std::stoi(std::string(text.substr(p, 2)), nullptr, 16));
         p += 2;
         std::size_t count = 1;
         if (p < text.size() && text[p] == '*') {

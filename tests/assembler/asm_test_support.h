@@ -23,7 +23,7 @@ std::string errorText(const asm6::AssemblyResult& result);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -33,7 +33,7 @@ public:
     std::filesystem::path write(const std::string& name, std::string_view content) const;
     std::string read(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

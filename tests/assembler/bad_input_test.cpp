@@ -34,7 +34,8 @@ TEST(AssemblerBadInput, TenMegabyteLine) {
     for (int i = 0; i < 1'000'000; ++i) ones += "1,";
     for (const Row& row : std::vector<Row>{
              {many + " " + many,
-              "1: unknown instruction or directive 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
+              "1: unknown instruction or directive "
+              "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
              {" db " + ones, "1: missing value\n"},
              {" db \"" + many, "1: missing closing quote\n"},
              {" lda #" + std::string(5'000'000, '(') + "1", "1: expression nested too deeply\n"},
@@ -74,8 +75,10 @@ TEST(AssemblerBadInput, HugeRepeats) {
         const char* expected;
     };
     for (Row row : {
-             Row{"rept 1000000000\n nop\nendr", "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
-             Row{"rept 1000000000\nendr", "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 1000000000\n nop\nendr",
+                 "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 1000000000\nendr",
+                 "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
              Row{"rept 100000\nrept 100000\nrept 100000\nendr\nendr\nendr",
                  "4: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
              Row{"rept 20000\n dsb 1000\nendr", "2: output larger than 16 MiB\n"},
@@ -92,7 +95,8 @@ TEST(AssemblerBadInput, HugeRepeats) {
 TEST(AssemblerBadInput, DeepAndCyclicIncludes) {
     TempFolder t;
     for (int i = 0; i < 80; ++i) {
-        t.write("deep" + std::to_string(i) + ".asm", "include deep" + std::to_string(i + 1) + ".asm\n");
+        t.write("deep" + std::to_string(i) + ".asm",
+                "include deep" + std::to_string(i + 1) + ".asm\n");
     }
     asm6::AssemblyResult deep = asm6::assembleFile(t.path() / "deep0.asm", "deep0.asm", {});
     EXPECT_EQ(errorText(deep), "1: INCLUDE nested deeper than 64\n");
@@ -112,7 +116,8 @@ TEST(AssemblerBadInput, DeepConditionals) {
 }
 
 TEST(AssemblerBadInput, EquThatGrowsTooLong) {
-    asm6::AssemblyResult r = assembleSource("a equ bbbbbbbbbbbbbbbb\nbbbbbbbbbbbbbbbb equ a a a a a a a a\n db a\n");
+    asm6::AssemblyResult r =
+        assembleSource("a equ bbbbbbbbbbbbbbbb\nbbbbbbbbbbbbbbbb equ a a a a a a a a\n db a\n");
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].line, 3u);

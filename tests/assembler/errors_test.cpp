@@ -48,8 +48,10 @@ TEST(AssemblerErrors, ValueRanges) {
 
 TEST(AssemblerErrors, BranchRange) {
     checkRows({
-        {"bne +\n dsb 128\n+ nop", "1: branch target $82 out of range: offset 128 (must be -128..127)\n"},
-        {"-\n dsb 127\n bne -", "3: branch target $0 out of range: offset -129 (must be -128..127)\n"},
+        {"bne +\n dsb 128\n+ nop",
+         "1: branch target $82 out of range: offset 128 (must be -128..127)\n"},
+        {"-\n dsb 127\n bne -",
+         "3: branch target $0 out of range: offset -129 (must be -128..127)\n"},
     });
 }
 
@@ -100,7 +102,8 @@ TEST(AssemblerErrors, Symbols) {
         {"l: nop\nl = 2", "2: 'l' is already defined at test.asm:1 as a label\n"},
         {"x equ 1\nx equ 2", "2: 'x' is already defined with EQU\n"},
         {"x = 1\nx equ 2", "2: 'x' is already defined\n"},
-        {"a equ b\nb equ a\ndb a", "3: EQU replacement does not end (does an EQU refer to itself?)\n"},
+        {"a equ b\nb equ a\ndb a",
+         "3: EQU replacement does not end (does an EQU refer to itself?)\n"},
         {"bne -", "1: no nameless label '-' before this line\n"},
         {"bne +", "1: no nameless label '+' after this line\n"},
         {"a:\n@x: nop\nb:\n jmp @x", "4: undefined symbol '@x'\n"},
@@ -122,7 +125,8 @@ TEST(AssemblerErrors, Blocks) {
         {"endm", "1: ENDM without MACRO\n"},
         {"endr", "1: ENDR without REPT\n"},
         {"ende", "1: ENDE without ENUM\n"},
-        {"enum 0\nenum 1\nende\nende", "2: ENUM inside ENUM (ENDE missing?)\n4: ENDE without ENUM\n"},
+        {"enum 0\nenum 1\nende\nende",
+         "2: ENUM inside ENUM (ENDE missing?)\n4: ENDE without ENUM\n"},
         {"macro m\nendm\nmacro m\nendm", "3: macro 'm' is already defined at test.asm:1\n"},
         {"macro lda\nendm", "1: 'lda' is an instruction or directive, not a macro name\n"},
         {"macro m a\nendm\n m 1,2", "3: macro 'm' takes 1 parameter, not 2\n"},
@@ -138,6 +142,7 @@ TEST(AssemblerErrors, AddressDirectives) {
         {"dsb -1", "1: DSB count -1 is negative\n"},
         {"dsw -1", "1: DSW count -1 is negative\n"},
         {"rept -1\nendr", "1: REPT count -1 is negative\n"},
+        {"rept 3 x\nnop\nendr", "1: unexpected 'x' after the operand\n"},
         {"base -1", "1: BASE address -1 is negative\n"},
     });
 }
@@ -147,7 +152,8 @@ TEST(AssemblerErrors, ErrorDirectiveAndMacroLines) {
         {"nop\nerror \"custom stop\"\nlda #300", "2: custom stop\n"},
         {"if 1 > 0\n.error \"too big\"\nendif", "2: too big\n"},
         {"macro m\n nop\n lda #300\nendm\n m", "3: immediate value 300 out of range -128..255\n"},
-        {"rept 2\n db 256\nendr", "2: value 256 does not fit a byte\n2: value 256 does not fit a byte\n"},
+        {"rept 2\n db 256\nendr",
+         "2: value 256 does not fit a byte\n2: value 256 does not fit a byte\n"},
     });
 }
 

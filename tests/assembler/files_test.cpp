@@ -51,7 +51,8 @@ TEST(AssemblerFiles, ErrorsInsideAMacroNameTheMacroLine) {
     t.write("macros.asm", "macro bad v\n nop\n db v * 100\nendm\n");
     asm6::AssemblyResult r = assembleIn(t, "main.asm");
     ASSERT_EQ(r.errors.size(), 1u) << errorText(r);
-    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]), "macros.asm:3: error: value 500 does not fit a byte");
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
+              "macros.asm:3: error: value 500 does not fit a byte");
 }
 
 TEST(AssemblerFiles, IncbinWithOffsetAndSize) {
@@ -61,9 +62,10 @@ TEST(AssemblerFiles, IncbinWithOffsetAndSize) {
         const char* line;
         const char* expected;
     };
-    for (Row row : {Row{"incbin data.bin", "10 11 12 13 14"}, Row{"incbin \"data.bin\", 2", "12 13 14"},
-                    Row{"bin data.bin, 1, 3", "11 12 13"}, Row{"incbin data.bin, 5", ""},
-                    Row{"incbin data.bin, 0, 0", ""}}) {
+    for (Row row :
+         {Row{"incbin data.bin", "10 11 12 13 14"}, Row{"incbin \"data.bin\", 2", "12 13 14"},
+          Row{"bin data.bin, 1, 3", "11 12 13"}, Row{"incbin data.bin, 5", ""},
+          Row{"incbin data.bin, 0, 0", ""}}) {
         t.write("main.asm", row.line);
         asm6::AssemblyResult r = assembleIn(t, "main.asm");
         EXPECT_TRUE(r.ok) << row.line << "\n" << errorText(r);
@@ -106,7 +108,8 @@ TEST(AssemblerFiles, MissingMainSource) {
     asm6::AssemblyResult r = asm6::assembleFile(t.path() / "none.asm", "none.asm", {});
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]), "none.asm: error: cannot open 'none.asm': no such file");
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
+              "none.asm: error: cannot open 'none.asm': no such file");
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST(Asm6Program, HelpGoesToStandardOutput) {
     for (const char* option : {"-?", "-h", "--help"}) {
         asm6_test::ProgramRun run = runAsm6(t.path(), {option});
         EXPECT_EQ(run.status, 0) << option;
-        EXPECT_EQ(run.out.rfind("usage: asm6 [options] SOURCE [OUTPUT [LISTING]]\n", 0), 0u) << option;
+        EXPECT_EQ(run.out.rfind("usage: asm6 [options] SOURCE [OUTPUT [LISTING]]\n", 0), 0u)
+            << option;
         EXPECT_EQ(run.err, "");
     }
 }
