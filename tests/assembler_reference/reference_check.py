@@ -97,6 +97,8 @@ def main(argv):
         package = {"ca65": "cc65", "xa": "xa65"}[args.reference]
         print("SKIPPED: %s not installed (Debian package %s)" % (", ".join(missing), package))
         return SKIP
+    if args.asm6:
+        args.asm6 = os.path.abspath(args.asm6)
     if args.asm6 and not os.access(args.asm6, os.X_OK):
         print("our assembler %s is not an executable file" % args.asm6)
         return 1
