@@ -6,8 +6,8 @@
 Writes the program in the three dialects (bench_source.py), checks that the three outputs
 are the same bytes, then runs each tool several times, interleaved, each run started by
 peak_memory.cpp, which measures wall time and peak resident memory with wait4 (ca65 and
-ld65 count as one: their times add up, the larger peak counts). Prints a table and our ratios against the faster
-reference. xa gives up ("Out of memory") on programs past about 27,000 of its lines, so
+ld65 count as one: their times add up, the larger peak counts). Prints a table and our
+ratios against the faster reference. xa gives up ("Out of memory") on programs past about 27,000 of its lines, so
 it runs on a second, smaller program that all three assemble.
 """
 

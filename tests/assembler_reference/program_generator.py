@@ -42,7 +42,8 @@ NAME_STEMS = ("loop", "Table", "tmp", "ptr", "Count", "vec", "data", "sub", "Mai
 LOCAL_NAMES = ("@loop", "@next", "@skip", "@done", "@again", "@l1", "@Wait")
 BACKWARD_NAMELESS = ("-", "--", "---", "-back")
 FORWARD_NAMELESS = ("+", "++", "+++", "+skip")
-STRING_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 !#$%&()*,-./<=>?@[]^_"
+STRING_CHARS = ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                " !#$%&()*,-./<=>?@[]^_")
 
 # Targets near the edges that a size or range decision turns on.
 BYTE_EDGES = (0, 1, 2, 0x7F, 0x80, 0xFE, 0xFF)
@@ -515,7 +516,8 @@ class ProgramGenerator:
 
     def enum(self):
         rng = self.rng
-        start = rng.choice((rng.randint(0, 0xF0), rng.randint(0xF8, 0xFF), rng.randint(0x200, 0x7F0)))
+        start = rng.choice((rng.randint(0, 0xF0), rng.randint(0xF8, 0xFF),
+                            rng.randint(0x200, 0x7F0)))
         address = start
         entries = []
         for _ in range(rng.randint(1, 6)):
@@ -530,8 +532,8 @@ class ProgramGenerator:
             address += entries[-1][2]
         if address > 0xFFFF:
             return
-        self.program.add(Enum(self.number(start).render(ASM6),
-                              entries, rng.choice(DIRECTIVES["enum"]), rng.choice(DIRECTIVES["ende"])))
+        self.program.add(Enum(self.number(start).render(ASM6), entries,
+                              rng.choice(DIRECTIVES["enum"]), rng.choice(DIRECTIVES["ende"])))
         self.known += [e[0] for e in entries]
 
     def padding(self):
