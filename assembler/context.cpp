@@ -534,11 +534,14 @@ std::string_view withoutDot(std::string_view w) {
 
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
-    std::string_view second;
-    std::string_view word = keyWord(s, second);
+    std::string_view word = s.name();
+    if (s.peek() == ':') {
+        s.advance();
+        word = s.name();
+    }
     const Directive* d = findDirective(word);
     if (d == nullptr || !d->conditional) {
-        d = findDirective(second);
+        d = findDirective(s.name());  // "label IF ..." without a colon
         if (d == nullptr || !d->conditional) return;
     }
     d->handler(*this, s, word);

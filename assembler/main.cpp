@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", asm6::formatDiagnostic(d).c_str());
         }
         if (result.errorCount > result.errors.size()) {
-            std::fprintf(stderr, "asm6: %zu more errors not shown\n",
-                         result.errorCount - result.errors.size());
+            std::string more = std::to_string(result.errorCount - result.errors.size());
+            std::fprintf(stderr, "asm6: %s more errors not shown\n", more.c_str());
         }
         return 1;
     }
@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
                      why.c_str());
         return 1;
     }
-    if (!cl.quiet) std::printf("%s: %zu bytes\n", cl.output.c_str(), result.output.size());
+    if (!cl.quiet) {
+        std::string size = std::to_string(result.output.size());
+        std::printf("%s: %s bytes\n", cl.output.c_str(), size.c_str());
+    }
     return 0;
 }

@@ -175,6 +175,8 @@ TEST(AssemblerBytes, Conditionals) {
         {".if 1\n.db 1\n.endif", "01"},
         {"if 0\n this is junk %%%\n macro\nendif\ndb 1", "01"},
         {"x = 3\nif x > 2 && x < 5\ndb x\nendif", "03"},
+        {"FOO = 1\nif 0\ndb 1\nelseif FOO\ndb 2\nendif", "02"},
+        {"if 0\nlabel: if 1\ndb 1\nendif\nelse\ndb 2\nendif", "02"},
     });
 }
 

@@ -151,6 +151,9 @@ TEST(AssemblerErrors, ErrorDirectiveAndMacroLines) {
     checkRows({
         {"nop\nerror \"custom stop\"\nlda #300", "2: custom stop\n"},
         {"if 1 > 0\n.error \"too big\"\nendif", "2: too big\n"},
+        {"if fwd > 0\nerror \"late\"\nendif\nfwd = 1", "2: late\n"},
+        {"if fwd > 5\nerror \"not this one\"\nendif\nfwd = 1\nlda #300",
+         "5: immediate value 300 out of range -128..255\n"},
         {"macro m\n nop\n lda #300\nendm\n m", "3: immediate value 300 out of range -128..255\n"},
         {"rept 2\n db 256\nendr",
          "2: value 256 does not fit a byte\n2: value 256 does not fit a byte\n"},
