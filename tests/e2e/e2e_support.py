@@ -208,6 +208,7 @@ class RunFolder:
         if not QUILLBROOK or not os.path.exists(QUILLBROOK):
             raise unittest.SkipTest("QUILLBROOK does not name the built program")
         self.root = tempfile.mkdtemp(prefix="qb-e2e-")
+        self.prefix = []  # a command that runs the program, e.g. as another user
         test.addCleanup(self._remove)
         self.binary = os.path.join(self.root, "quillbrook")
         shutil.copy2(QUILLBROOK, self.binary)
@@ -238,6 +239,23 @@ class RunFolder:
             self.write("_asm6/prepared.nes", image)
         elif os.path.exists(prepared):
             os.remove(prepared)
+
+    def run_unprivileged(self):
+        """Runs the program as nobody from now on, so that file modes count as for a user.
+
+        Root ignores permissions; as another user the folder is handed over to that user.
+        Skips the test where no user can be switched to.
+        """
+        if os.geteuid() != 0:
+            return
+        setpriv = shutil.which("setpriv")
+        prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+        if setpriv is None or subprocess.run(prefix + ["true"]).returncode != 0:
+            raise unittest.SkipTest("cannot run as an unprivileged user here")
+        for folder, subfolders, files in os.walk(self.root):
+            for name in [folder] + [os.path.join(folder, n) for n in subfolders + files]:
+                os.lchown(name, 65534, 65534)
+        self.prefix = prefix
 
     def path(self, name):
         return os.path.join(self.root, name)
@@ -274,7 +292,7 @@ class RunFolder:
 
     def popen(self, cwd=None, **kwargs):
         return subprocess.Popen(
-            [self.binary],
+            self.prefix + [self.binary],
             stdin=kwargs.pop("stdin", subprocess.PIPE),
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
