@@ -1,6 +1,14 @@
 #include "source_stack.h"
 
+#include <cstring>
+
+#include "assembly_limits.h"
+#include "context.h"
+#include "text_substitution.h"
+
 namespace asm6 {
+
+namespace fs = std::filesystem;
 
 void RecordedBlock::clear() {
     text_.clear();
@@ -16,6 +24,195 @@ void RecordedBlock::add(const SourceLine& line) {
 SourceLine RecordedBlock::line(std::size_t i) const {
     const Entry& e = lines_[i];
     return SourceLine{std::string_view(text_).substr(e.offset, e.length), e.fileId, e.line};
+}
+
+Frame& Context::pushFrame(FrameKind kind) {
+    Frame& f = frames[depth++];
+    f.kind = kind;
+    f.ifBase = conditionals.size();
+    f.next = 0;
+    if (kind != FrameKind::File) ++expansionFrames;
+    return f;
+}
+
+void Context::closeConditionals(const Frame& frame) {
+    while (conditionals.size() > frame.ifBase) {
+        addErrorAt(conditionals.back().where, "IF without ENDIF");
+        conditionals.pop_back();
+    }
+}
+
+void Context::endFrame(Frame& frame) {
+    closeConditionals(frame);
+    if (recording.kind != Recording::Kind::None && recording.frame == depth - 1) {
+        addErrorAt(recording.where, recording.kind == Recording::Kind::Macro ? "MACRO without ENDM"
+                                                                             : "REPT without ENDR");
+        recording.kind = Recording::Kind::None;
+    }
+    if (frame.kind != FrameKind::File) --expansionFrames;
+}
+
+bool Context::nextLine(SourceLine& line) {
+    while (depth > 0 && !fatal) {
+        Frame& f = frames[depth - 1];
+        if (f.kind == FrameKind::File) {
+            if (f.offset < f.text.size()) {
+                const char* start = f.text.data() + f.offset;
+                std::size_t left = f.text.size() - f.offset;
+                const void* newline = std::memchr(start, '\n', left);
+                std::size_t length =
+                    newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
+                            : left;
+                line.text = std::string_view(start, length);
+                f.offset += length + 1;
+                line.fileId = f.fileId;
+                line.line = ++f.lineNumber;
+                return true;
+            }
+        } else if (f.kind == FrameKind::Macro) {
+            if (f.next < f.macro->body.size()) {
+                SourceLine body = f.macro->body.line(f.next++);
+                const std::vector<std::string>& params = f.macro->parameters;
+                std::string_view none;
+                auto argumentFor = [&](std::string_view name) -> const std::string_view* {
+                    for (std::size_t i = 0; i < params.size(); ++i) {
+                        if (params[i] == name)
+                            return i < f.arguments.size() ? &f.arguments[i] : &none;
+                    }
+                    return nullptr;
+                };
+                line = body;
+                if (!params.empty()) {
+                    SubstituteStatus st = substituteNames(body.text, argumentFor, f.expanded,
+                                                          MAX_EXPANDED_LINE_BYTES);
+                    if (st == SubstituteStatus::TooLong) {
+                        current = body;
+                        fatalError("line too long after replacing the macro parameters");
+                        return false;
+                    }
+                    if (st == SubstituteStatus::Changed) line.text = f.expanded;
+                }
+                return true;
+            }
+        } else {
+            if (f.next < f.body.size()) {
+                line = f.body.line(f.next++);
+                return true;
+            }
+            if (f.remaining > 0) {
+                closeConditionals(f);
+                --f.remaining;
+                f.next = 0;
+                f.scope = ++scopeCounter;
+                if (++linesThisPass > MAX_LINES_PER_PASS) {
+                    fatalError(
+                        "more than 10000000 lines in one pass (macro and REPT lines counted)");
+                    return false;
+                }
+                continue;
+            }
+        }
+        endFrame(f);
+        --depth;
+    }
+    return false;
+}
+
+void Context::includeFile(std::string_view name) {
+    if (depth > MAX_NESTING) {
+        fatalError("INCLUDE nested deeper than 64");
+        return;
+    }
+    std::string cleaned(name);
+    for (char& c : cleaned) {
+        if (c == '\\') c = '/';
+    }
+    fs::path relative = fs::path(cleaned);
+    const SourceFile& includer = files.get(current.fileId);
+    fs::path full = relative.is_absolute() ? relative : includer.folder / relative;
+    fs::path shown =
+        relative.is_absolute() ? relative : fs::path(includer.displayName).parent_path() / relative;
+    std::uint32_t id = 0;
+    LoadResult r = files.loadSource(full, shown.lexically_normal().string(), id);
+    if (r.status != LoadStatus::Ok) {
+        definiteError(loadFailureMessage(cleaned, r));
+        return;
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        if (frames[i].kind == FrameKind::File && frames[i].fileId == id) {
+            fatalError("include cycle: " + quoteSource(cleaned) + " is already being assembled");
+            return;
+        }
+    }
+    Frame& f = pushFrame(FrameKind::File);
+    f.fileId = id;
+    f.text = files.get(id).text;
+    f.offset = 0;
+    f.lineNumber = 0;
+}
+
+void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
+    if (depth > MAX_NESTING) {
+        fatalError("macro calls nested deeper than 64 (does " + quoteSource(macro.name) +
+                   " call itself?)");
+        return;
+    }
+    std::string_view args = s.restOfOperand();
+    s.setPosition(s.text().size());
+    Frame& f = pushFrame(FrameKind::Macro);
+    f.macro = &macro;
+    f.scope = ++scopeCounter;
+    f.argumentText.assign(args);
+    f.arguments.clear();
+    std::string_view text = f.argumentText;
+    std::size_t p = 0, start = 0;
+    int parens = 0;
+    while (!text.empty() && p <= text.size()) {
+        char c = p < text.size() ? text[p] : ',';
+        if (p < text.size() && (c == '"' || c == '\'')) {
+            std::size_t q = p + 1;
+            while (q < text.size() && text[q] != c) q += (text[q] == '\\') ? 2 : 1;
+            p = q + 1;
+            continue;
+        }
+        if (c == '(') ++parens;
+        if (c == ')' && parens > 0) --parens;
+        if (c == ',' && (parens == 0 || p == text.size())) {
+            std::string_view arg = text.substr(start, p - start);
+            while (!arg.empty() && isBlank(arg.front())) arg.remove_prefix(1);
+            while (!arg.empty() && isBlank(arg.back())) arg.remove_suffix(1);
+            f.arguments.push_back(arg);
+            start = p + 1;
+        }
+        ++p;
+    }
+    if (f.arguments.size() > macro.parameters.size()) {
+        std::size_t wanted = macro.parameters.size();
+        definiteError("macro " + quoteSource(macro.name) + " takes " + std::to_string(wanted) +
+                      (wanted == 1 ? " parameter" : " parameters") + ", not " +
+                      std::to_string(f.arguments.size()));
+        --expansionFrames;
+        --depth;
+    }
+}
+
+void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
+    if (count == 0) return;
+    if (body.size() == 0) {
+        linesThisPass += count;  // an empty body still costs its repetitions
+        if (linesThisPass > MAX_LINES_PER_PASS) {
+            fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
+        }
+        return;
+    }
+    if (depth > MAX_NESTING) {
+        fatalError("REPT nested deeper than 64");
+        return;
+    }
+    Frame& f = pushFrame(FrameKind::Repeat);
+    std::swap(f.body, body);
+    f.remaining = count - 1;
+    f.scope = ++scopeCounter;
 }
 
 }  // namespace asm6

@@ -1,0 +1,226 @@
+// One source line: its label, then its instruction, directive or macro call; and the lines
+// that are only looked at (skipped by IF, copied into a MACRO or REPT body).
+#include "assembly_limits.h"
+#include "context.h"
+#include "directives.h"
+#include "instruction_encoder.h"
+#include "opcode_table.h"
+#include "text_substitution.h"
+
+namespace asm6 {
+
+bool Context::replaceEqus(std::string_view& text) {
+    {
+        Scanner t(text);
+        if (!t.name().empty() && t.acceptWord("EQU")) return true;  // a definition stays as written
+    }
+    std::string_view with;
+    auto equFor = [&](std::string_view name) -> const std::string_view* {
+        auto it = equs.find(name);
+        if (it == equs.end() || it->second.definedPass != pass) return nullptr;
+        with = it->second.text;
+        return &with;
+    };
+    std::string* buffers[2] = {&scratch, &scratch2};
+    for (int round = 0; round < MAX_EQU_ROUNDS; ++round) {
+        std::string& out = *buffers[round & 1];
+        SubstituteStatus st = substituteNames(text, equFor, out, MAX_EXPANDED_LINE_BYTES);
+        if (st == SubstituteStatus::Unchanged) return true;
+        if (st == SubstituteStatus::TooLong) {
+            definiteError("line too long after EQU replacement");
+            return false;
+        }
+        text = out;
+    }
+    definiteError("EQU replacement does not end (does an EQU refer to itself?)");
+    return false;
+}
+
+namespace {
+
+// The first word of a line that may have a label: "label: WORD", "label WORD" or "WORD".
+std::string_view keyWord(Scanner& s, std::string_view& second) {
+    std::string_view first = s.name();
+    if (s.peek() == ':') s.advance();
+    second = s.name();
+    return first;
+}
+
+std::string_view withoutDot(std::string_view w) {
+    return (!w.empty() && w[0] == '.') ? w.substr(1) : w;
+}
+
+}  // namespace
+
+void Context::handleSkippedLine(std::string_view text) {
+    Scanner s(text);
+    std::string_view word = s.name();
+    if (s.peek() == ':') {
+        s.advance();
+        word = s.name();
+    }
+    const Directive* d = findDirective(word);
+    if (d == nullptr || !d->conditional) {
+        d = findDirective(s.name());  // "label IF ..." without a colon
+        if (d == nullptr || !d->conditional) return;
+    }
+    d->handler(*this, s, word);
+}
+
+void Context::handleRecordedLine(const SourceLine& line) {
+    std::string_view text = line.text.substr(0, commentStart(line.text));
+    Scanner s(text);
+    std::string_view second;
+    std::string_view first = keyWord(s, second);
+    bool isMacro = recording.kind == Recording::Kind::Macro;
+    std::string_view opener = isMacro ? "MACRO" : "REPT";
+    std::string_view closer = isMacro ? "ENDM" : "ENDR";
+    auto is = [&](std::string_view w) {
+        return equalsIgnoreCase(withoutDot(first), w) || equalsIgnoreCase(withoutDot(second), w);
+    };
+    if (options.listing) listing.note(address, output.size(), 0, line.text);
+    if (is(opener)) {
+        ++recording.depth;
+    } else if (is(closer)) {
+        if (recording.depth == 0) {
+            recording.kind = Recording::Kind::None;
+            if (!isMacro) startRepeat(recording.repeatBody, recording.repeatCount);
+            return;
+        }
+        --recording.depth;
+    }
+    if (isMacro) {
+        recording.macro->body.add(SourceLine{text, line.fileId, line.line});
+    } else {
+        recording.repeatBody.add(SourceLine{text, line.fileId, line.line});
+    }
+}
+
+void Context::assembleLine(const SourceLine& line) {
+    if (recording.kind != Recording::Kind::None) {
+        handleRecordedLine(line);
+        return;
+    }
+    std::string_view text = line.text.substr(0, commentStart(line.text));
+    if (skipping()) {
+        handleSkippedLine(text);
+        return;
+    }
+    lineHadError = false;
+    currentAddressStart = address;
+    currentOutputStart = output.size();
+    if (equsThisPass > 0 && !replaceEqus(text)) return;
+
+    auto noteListing = [&] {
+        if (options.listing) {
+            listing.note(currentAddressStart, currentOutputStart,
+                         output.size() - currentOutputStart, line.text);
+        }
+    };
+    Scanner s(text);
+    s.skipBlanks();
+    char c = s.peek();
+    if (c == '+' || c == '-') {
+        std::size_t start = s.position();
+        while (s.peek() == c) s.advance();
+        if (isNameStart(s.peek()) && s.peek() != '@') {
+            while (isNameChar(s.peek())) s.advance();
+        }
+        std::string_view spelling = text.substr(start, s.position() - start);
+        if (s.peek() == ':') s.advance();
+        if (s.peek() != '\0' && !isBlank(s.peek()) && s.peek() != ';') {
+            definiteError("malformed line: " + quoteSource(text.substr(start)));
+            return;
+        }
+        namelessLabels.define(spelling, static_cast<std::int32_t>(address));
+    } else if (c == '$') {
+        s.advance();
+        if (s.accept('=') && s.peek() != '=') {
+            findDirective("BASE")->handler(*this, s, "BASE");
+            if (!lineHadError) expectEnd(s);
+        } else {
+            definiteError("malformed line: " + quoteSource(text));
+        }
+        noteListing();
+        return;
+    } else if (isNameStart(c) || c == '.') {
+        std::string_view word = s.name();
+        if (s.peek() == ':') {
+            s.advance();
+            if (word[0] == '.') {
+                definiteError("a label cannot start with '.': " + quoteSource(word));
+                return;
+            }
+            defineLabel(word);
+        } else {
+            std::size_t afterWord = s.position();
+            bool assignment = s.accept('=') && s.peek() != '=';
+            if (!assignment) s.setPosition(afterWord);
+            bool equ = !assignment && s.acceptWord("EQU");
+            if (assignment || equ) {
+                if (word[0] == '.') {
+                    definiteError("a name cannot start with '.': " + quoteSource(word));
+                    return;
+                }
+                findDirective(assignment ? "=" : "EQU")->handler(*this, s, word);
+                if (!lineHadError) expectEnd(s);
+                noteListing();
+                return;
+            }
+            s.setPosition(afterWord);
+            bool known = (word[0] != '.' && findInstruction(word) != nullptr) ||
+                         findDirective(word) != nullptr;
+            if (!known && word[0] != '.') {
+                auto it = macros.find(word);
+                known = it != macros.end() && it->second->definedPass == pass;
+            }
+            if (known) {
+                statement(s, word);
+                noteListing();
+                return;
+            }
+            if (word[0] == '.') {
+                definiteError("unknown directive " + quoteSource(word));
+                return;
+            }
+            defineLabel(word);
+        }
+    } else if (!s.atEnd()) {
+        definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
+        return;
+    }
+    if (!s.atEnd()) {
+        std::size_t at = s.position();
+        std::string_view word = s.name();
+        if (word.empty()) {
+            s.setPosition(at);
+            definiteError("expected an instruction or directive, found " +
+                          quoteSource(s.upcoming()));
+            return;
+        }
+        statement(s, word);
+    }
+    noteListing();
+}
+
+void Context::statement(Scanner& s, std::string_view word) {
+    const Instruction* instruction = word[0] != '.' ? findInstruction(word) : nullptr;
+    if (instruction != nullptr) {
+        encodeInstruction(*this, *instruction, s);
+    } else if (const Directive* d = findDirective(word)) {
+        d->handler(*this, s, word);
+    } else if (auto it = macros.find(word); it != macros.end() && word[0] != '.') {
+        if (it->second->definedPass != pass) {
+            definiteError("macro " + quoteSource(word) + " is used before its definition");
+            return;
+        }
+        callMacro(*it->second, s);
+        return;
+    } else {
+        definiteError("unknown instruction or directive " + quoteSource(word));
+        return;
+    }
+    if (!lineHadError) expectEnd(s);
+}
+
+}  // namespace asm6

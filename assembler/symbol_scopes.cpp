@@ -1,0 +1,118 @@
+// The scope rules of names: which symbol a name means on the current line, and where a new
+// label or assignment goes.
+#include "context.h"
+
+namespace asm6 {
+
+Symbol* Context::findVisible(std::string_view name) {
+    if (expansionFrames > 0) {
+        for (std::size_t i = depth; i-- > 0;) {
+            const Frame& f = frames[i];
+            if (f.kind == FrameKind::File) continue;
+            Symbol* s = symbols.find(f.scope, name);
+            if (s != nullptr && SymbolTable::visible(*s, pass)) return s;
+        }
+    }
+    Symbol* s = symbols.find(name[0] == '@' ? localScope : 0, name);
+    return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
+}
+
+Value Context::symbol(std::string_view name) {
+    Symbol* s = findVisible(name);
+    if (s == nullptr) {
+        usedForward = true;
+        return Value{0, false};
+    }
+    if (s->definedPass != pass || !s->known) usedForward = true;
+    return Value{s->value, s->known};
+}
+
+Value Context::currentAddress() {
+    return Value{static_cast<std::int32_t>(static_cast<std::uint32_t>(currentAddressStart)), true};
+}
+
+bool Context::isNamelessSpelling(std::string_view spelling) {
+    return namelessLabels.isSpelling(spelling);
+}
+
+Value Context::nameless(std::string_view spelling) {
+    if (spelling[0] == '-') return namelessLabels.before(spelling);
+    usedForward = true;
+    return namelessLabels.after(spelling);
+}
+
+bool Context::isDefinedNow(std::string_view name) {
+    if (auto it = equs.find(name); it != equs.end() && it->second.definedPass == pass) return true;
+    Symbol* s = findVisible(name);
+    return s != nullptr && s->definedPass == pass;
+}
+
+namespace {
+
+std::string whereText(const SourceFiles& files, std::uint32_t fileId, std::uint32_t line) {
+    if (line == 0) return "on the command line";
+    return "at " + files.displayName(fileId) + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+void Context::defineLabel(std::string_view name) {
+    bool local = name[0] == '@';
+    std::uint32_t scope = local ? localScope : 0;
+    if (expansionFrames > 0) {
+        for (std::size_t i = depth; i-- > 0;) {
+            if (frames[i].kind != FrameKind::File) {
+                scope = frames[i].scope;
+                break;
+            }
+        }
+    }
+    if (auto it = equs.find(name); it != equs.end() && it->second.definedPass == pass) {
+        definiteError(quoteSource(name) + " is already defined with EQU");
+        return;
+    }
+    Symbol& sym = symbols.obtain(scope, name);
+    if (sym.definedPass == pass) {
+        definiteError(quoteSource(name) + " is already defined " +
+                      whereText(files, sym.fileId, sym.line));
+        return;
+    }
+    sym.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(address));
+    sym.known = true;
+    sym.kind = SymbolKind::Label;
+    sym.definedPass = pass;
+    sym.fileId = current.fileId;
+    sym.line = current.line;
+    if (!local && expansionFrames == 0) localScope = ++scopeCounter;
+}
+
+void Context::assign(std::string_view name, const Value& v) {
+    if (auto it = equs.find(name); it != equs.end() && it->second.definedPass == pass) {
+        definiteError(quoteSource(name) + " is already defined with EQU");
+        return;
+    }
+    Symbol* target = nullptr;
+    if (expansionFrames > 0) {
+        for (std::size_t i = depth; i-- > 0 && target == nullptr;) {
+            if (frames[i].kind == FrameKind::File) continue;
+            Symbol* s = symbols.find(frames[i].scope, name);
+            if (s != nullptr && s->definedPass == pass) target = s;
+        }
+    }
+    if (target == nullptr) target = &symbols.obtain(name[0] == '@' ? localScope : 0, name);
+    if (target->definedPass == pass && target->kind == SymbolKind::Label) {
+        definiteError(quoteSource(name) + " is already defined " +
+                      whereText(files, target->fileId, target->line) + " as a label");
+        return;
+    }
+    if (target->definedPass != pass) {
+        target->fileId = current.fileId;
+        target->line = current.line;
+    }
+    target->kind = SymbolKind::Assigned;
+    target->value = v.number;
+    target->known = v.known;
+    target->definedPass = pass;
+}
+
+}  // namespace asm6
