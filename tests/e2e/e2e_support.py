@@ -359,3 +359,20 @@ def file_mode(path):
 
 def main():
     unittest.main(verbosity=2)
+
+
+# The code page 437 pictures of the control codes, as the screen shows them.
+_CONTROL_GLYPHS = (
+    "\u0020\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b"
+    "\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194"
+    "\u25b2\u25bc"
+)
+
+
+def glyph(code):
+    """The character the screen dump shows for an 8-bit code."""
+    if code < 32:
+        return _CONTROL_GLYPHS[code]
+    if code == 127:
+        return "\u2302"
+    return bytes([code]).decode("cp437")
