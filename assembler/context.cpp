@@ -4,7 +4,8 @@
 
 namespace asm6 {
 
-Context::Context(const AssembleOptions& o) : options(o) { frames.resize(MAX_NESTING + 1); }
+Context::Context(const AssembleOptions& o)
+    : options(o), frames(std::make_unique<Frame[]>(MAX_NESTING + 1)) {}
 
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     for (pass = 1; pass <= MAX_PASSES; ++pass) {
@@ -38,6 +39,7 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
 void Context::beginPass() {
     diagnostics.clear();
     linesThisPass = 0;
+    bytesThisPass = 0;
     fatal = false;
     usedForward = false;
     address = 0;
@@ -69,9 +71,13 @@ void Context::beginPass() {
 void Context::runPass(std::uint32_t mainFile) {
     Frame& root = pushFrame(FrameKind::File);
     root.fileId = mainFile;
-    root.text = files.get(mainFile).text;
-    root.offset = 0;
     root.lineNumber = 0;
+    current = SourceLine{{}, mainFile, 0};
+    if (!openSource(root, mainFile)) {
+        fatalError("cannot read " + quoteSource(files.displayName(mainFile)));
+        depth = 0;
+        return;
+    }
     SourceLine line;
     while (!fatal && nextLine(line)) {
         current = line;

@@ -111,6 +111,7 @@ class Context : public SymbolSource {
     // Pass state.
     std::uint32_t pass = 0;
     std::uint64_t linesThisPass = 0;
+    std::uint64_t bytesThisPass = 0;
     bool fatal = false;
     bool usedForward = false;  // a value came from an earlier pass or was not known
     std::int64_t address = 0;
@@ -130,7 +131,7 @@ class Context : public SymbolSource {
     std::vector<std::uint8_t> forcedAbsolute;
     std::size_t instructionSite = 0;
 
-    std::vector<Frame> frames;  // frames[0, depth) are open
+    std::unique_ptr<Frame[]> frames;  // frames[0, depth) are open; MAX_NESTING + 1 in all
     std::size_t depth = 0;
     SourceLine current;  // the line being assembled
     std::uint64_t currentOutputStart = 0;
@@ -147,6 +148,9 @@ class Context : public SymbolSource {
     bool nextLine(SourceLine& line);
     void endFrame(Frame& frame);
     Frame& pushFrame(FrameKind kind);
+    bool openSource(Frame& frame, std::uint32_t fileId);
+    // Adds a line to the bytes of this pass; false (after a fatal error) past the limit.
+    bool countBytes(const SourceLine& line);
     void assembleLine(const SourceLine& line);
     void statement(Scanner& s, std::string_view word);
     void handleSkippedLine(std::string_view text);

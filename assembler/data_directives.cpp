@@ -115,7 +115,7 @@ void storage(Context& ctx, Scanner& s, bool words) {
         hi = static_cast<std::uint8_t>((v.number >> 8) & 0xFF);
     }
     std::int64_t bytes = 2 * static_cast<std::int64_t>(count.number);
-    if (lo == hi) {
+    if (lo == hi || ctx.inEnum) {  // in an ENUM only the address moves
         ctx.emitFill(bytes, lo);
         return;
     }

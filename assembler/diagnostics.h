@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace asm6 {

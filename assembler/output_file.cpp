@@ -1,7 +1,7 @@
 #include "output_file.h"
 
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <random>
 #include <system_error>
 
@@ -36,20 +36,18 @@ bool writeFileWhole(const fs::path& target, std::string_view bytes, std::string&
         return false;
     }
     fs::path temp = temporaryBeside(target);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot create a file in its folder";
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            error = "write failed";
-            return false;
-        }
+    std::FILE* out = std::fopen(temp.string().c_str(), "wb");
+    if (out == nullptr) {
+        error = "cannot create a file in its folder";
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        fs::remove(temp, ec);
+        error = "write failed";
+        return false;
     }
     fs::rename(temp, target, ec);
     if (ec == std::errc::file_exists) {

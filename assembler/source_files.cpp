@@ -1,9 +1,10 @@
 #include "source_files.h"
 
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 #include "assembly_limits.h"
+#include "line_reader.h"
 
 namespace asm6 {
 
@@ -18,23 +19,32 @@ std::string identityOf(const fs::path& path) {
     return canonical.generic_string();
 }
 
-// Checks that path is a readable regular file no larger than limit and reads it whole.
-LoadResult readWhole(const fs::path& path, std::size_t limit, std::string& out) {
+// Checks that path is a regular file no larger than limit; size is its size.
+LoadResult check(const fs::path& path, std::size_t limit, std::uintmax_t& size) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) return {LoadStatus::Missing, "no such file"};
     if (ec) return {LoadStatus::ReadFailed, ec.message()};
     if (fs::is_directory(status)) return {LoadStatus::Folder, {}};
     if (!fs::is_regular_file(status)) return {LoadStatus::NotRegular, {}};
-    std::uintmax_t size = fs::file_size(path, ec);
+    size = fs::file_size(path, ec);
     if (ec) return {LoadStatus::ReadFailed, ec.message()};
     if (size > limit) return {LoadStatus::TooLarge, {}};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {LoadStatus::ReadFailed, "cannot open"};
+    return {};
+}
+
+LoadResult readWhole(const fs::path& path, std::size_t limit, std::string& out) {
+    std::uintmax_t size = 0;
+    LoadResult result = check(path, limit, size);
+    if (result.status != LoadStatus::Ok) return result;
+    std::FILE* file = openForReading(path);
+    if (file == nullptr) return {LoadStatus::ReadFailed, "cannot open"};
     out.resize(static_cast<std::size_t>(size));
-    in.read(out.data(), static_cast<std::streamsize>(size));
-    out.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return {LoadStatus::ReadFailed, "read error"};
+    std::size_t got = std::fread(out.data(), 1, out.size(), file);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    out.resize(got);
+    if (failed) return {LoadStatus::ReadFailed, "read error"};
     return {};
 }
 
@@ -64,6 +74,7 @@ std::uint32_t SourceFiles::addText(std::string displayName, fs::path folder, std
     file->displayName = std::move(displayName);
     file->folder = std::move(folder);
     file->text = std::move(text);
+    file->inMemory = true;
     files_.push_back(std::move(file));
     return static_cast<std::uint32_t>(files_.size() - 1);
 }
@@ -75,17 +86,14 @@ LoadResult SourceFiles::loadSource(const fs::path& path, std::string displayName
         id = it->second;
         return {};
     }
-    std::string text;
-    std::size_t room = MAX_LOADED_SOURCE_BYTES - loadedBytes_;
-    LoadResult result =
-        readWhole(path, room < MAX_SOURCE_FILE_BYTES ? room : MAX_SOURCE_FILE_BYTES, text);
+    std::uintmax_t size = 0;
+    LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, size);
     if (result.status != LoadStatus::Ok) return result;
-    loadedBytes_ += text.size();
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = path.parent_path();
     file->identity = identity;
-    file->text = std::move(text);
+    file->path = path;
     files_.push_back(std::move(file));
     id = static_cast<std::uint32_t>(files_.size() - 1);
     byIdentity_.emplace(std::move(identity), id);
@@ -99,11 +107,11 @@ LoadResult SourceFiles::loadBinary(const fs::path& path, std::uint64_t& fileSize
     if (it == binaries_.end()) {
         std::string data;
         // The output can never hold more, so a larger file fails here without being read.
-        std::size_t room = MAX_LOADED_SOURCE_BYTES - loadedBytes_;
+        std::size_t room = MAX_LOADED_BINARY_BYTES - loadedBinaryBytes_;
         LoadResult result =
             readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data);
         if (result.status != LoadStatus::Ok) return result;
-        loadedBytes_ += data.size();
+        loadedBinaryBytes_ += data.size();
         it = binaries_.emplace(std::move(identity), std::move(data)).first;
     }
     bytes = &it->second;

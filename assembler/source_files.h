@@ -1,6 +1,7 @@
-// Files the assembly reads: sources (for the main file and INCLUDE) and binaries (INCBIN). Each
-// is read whole, once, and kept for all passes; later passes never touch the disk again. A
-// source is known by a number (its fileId) that messages use to name it.
+// Files the assembly reads: sources (for the main file and INCLUDE) and binaries (INCBIN). A
+// source is checked once and then read line by line in every pass (see line_reader.h), so that
+// big sources cost no memory; a binary is read whole, once. A source is known by a number (its
+// fileId) that messages use to name it; the same file always gets the same number.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,9 @@ struct SourceFile {
     std::string displayName;       // as messages show it
     std::filesystem::path folder;  // where its INCLUDEs are looked for
     std::string identity;          // the canonical path; empty for text given directly
-    std::string text;
+    std::filesystem::path path;    // where to read it, unless inMemory
+    bool inMemory = false;
+    std::string text;  // when inMemory
 };
 
 enum class LoadStatus { Ok, Missing, Folder, NotRegular, TooLarge, ReadFailed };
@@ -34,7 +37,8 @@ class SourceFiles {
   public:
     // Adds a source whose text the caller gives; includes resolve against folder.
     std::uint32_t addText(std::string displayName, std::filesystem::path folder, std::string text);
-    // Reads a source file (or finds it already read). On success id is its number.
+    // Checks that a source file can be read (or finds it checked before). On success id is its
+    // number.
     LoadResult loadSource(const std::filesystem::path& path, std::string displayName,
                           std::uint32_t& id);
     const SourceFile& get(std::uint32_t id) const { return *files_[id]; }
@@ -49,7 +53,7 @@ class SourceFiles {
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
     std::unordered_map<std::string, std::string> binaries_;
-    std::size_t loadedBytes_ = 0;
+    std::size_t loadedBinaryBytes_ = 0;
 };
 
 }  // namespace asm6

@@ -52,22 +52,35 @@ void Context::endFrame(Frame& frame) {
     if (frame.kind != FrameKind::File) --expansionFrames;
 }
 
+bool Context::openSource(Frame& frame, std::uint32_t fileId) {
+    const SourceFile& file = files.get(fileId);
+    if (file.inMemory) {
+        frame.reader.openText(file.text);
+        return true;
+    }
+    return frame.reader.openFile(file.path);
+}
+
+bool Context::countBytes(const SourceLine& line) {
+    bytesThisPass += line.text.size() + 1;
+    if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS) return true;
+    current = line;
+    fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
+    return false;
+}
+
 bool Context::nextLine(SourceLine& line) {
     while (depth > 0 && !fatal) {
         Frame& f = frames[depth - 1];
         if (f.kind == FrameKind::File) {
-            if (f.offset < f.text.size()) {
-                const char* start = f.text.data() + f.offset;
-                std::size_t left = f.text.size() - f.offset;
-                const void* newline = std::memchr(start, '\n', left);
-                std::size_t length =
-                    newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start)
-                            : left;
-                line.text = std::string_view(start, length);
-                f.offset += length + 1;
+            if (f.reader.next(line.text)) {
                 line.fileId = f.fileId;
                 line.line = ++f.lineNumber;
-                return true;
+                return countBytes(line);
+            }
+            if (f.reader.failed()) {
+                current = SourceLine{{}, f.fileId, f.lineNumber};
+                definiteError("read error in " + quoteSource(files.displayName(f.fileId)));
             }
         } else if (f.kind == FrameKind::Macro) {
             if (f.next < f.macro->body.size()) {
@@ -92,12 +105,12 @@ bool Context::nextLine(SourceLine& line) {
                     }
                     if (st == SubstituteStatus::Changed) line.text = f.expanded;
                 }
-                return true;
+                return countBytes(line);
             }
         } else {
             if (f.next < f.body.size()) {
                 line = f.body.line(f.next++);
-                return true;
+                return countBytes(line);
             }
             if (f.remaining > 0) {
                 closeConditionals(f);
@@ -113,6 +126,7 @@ bool Context::nextLine(SourceLine& line) {
             }
         }
         endFrame(f);
+        f.reader.close();
         --depth;
     }
     return false;
@@ -146,9 +160,11 @@ void Context::includeFile(std::string_view name) {
     }
     Frame& f = pushFrame(FrameKind::File);
     f.fileId = id;
-    f.text = files.get(id).text;
-    f.offset = 0;
     f.lineNumber = 0;
+    if (!openSource(f, id)) {
+        --depth;
+        definiteError("cannot read " + quoteSource(cleaned));
+    }
 }
 
 void Context::callMacro(const MacroDefinition& macro, Scanner& s) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_reader.h"
+
 namespace asm6 {
 
 // One line to assemble, and the file and line to blame for it.
@@ -53,10 +55,9 @@ struct Frame {
     std::size_t ifBase = 0;   // conditionals open when the frame began; its own lie above
     std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
 
-    // File: the next byte to read and the number of the line read last.
+    // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;
-    std::string_view text;
-    std::size_t offset = 0;
+    LineReader reader;
     std::uint32_t lineNumber = 0;
 
     // Macro: the definition and the arguments of this call.

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,32 +35,10 @@ struct Symbol {
     std::uint32_t settledPass = 0;
 };
 
-struct SymbolKey {
-    std::uint32_t scope;
-    std::string name;
-};
-struct SymbolKeyView {
-    std::uint32_t scope;
-    std::string_view name;
-};
-struct SymbolKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const SymbolKeyView& k) const;
-    std::size_t operator()(const SymbolKey& k) const {
-        return (*this)(SymbolKeyView{k.scope, k.name});
-    }
-};
-struct SymbolKeyEqual {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-        return a.scope == b.scope && std::string_view(a.name) == std::string_view(b.name);
-    }
-};
-
 class SymbolTable {
   public:
-    // The symbol, or nullptr when the scope never had that name.
+    // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
+    // table's whole life.
     Symbol* find(std::uint32_t scope, std::string_view name);
     // The symbol, created without a value when missing.
     Symbol& obtain(std::uint32_t scope, std::string_view name);
@@ -68,10 +48,29 @@ class SymbolTable {
     }
     // Ends pass `pass`: true when a symbol got, lost or changed its value since the last pass.
     bool settle(std::uint32_t pass);
-    std::size_t size() const { return symbols_.size(); }
+    std::size_t size() const { return entries_.size(); }
 
   private:
-    std::unordered_map<SymbolKey, Symbol, SymbolKeyHash, SymbolKeyEqual> symbols_;
+    // Open addressing over indexes into entries_, names kept in blocks of their own: a symbol
+    // costs about a third of a node-based map's memory.
+    struct Entry {
+        const char* name;
+        std::uint32_t length;
+        std::uint32_t scope;
+        std::size_t hash;
+        Symbol symbol;
+    };
+    static std::size_t hashOf(std::uint32_t scope, std::string_view name);
+    std::uint32_t* slotFor(std::uint32_t scope, std::string_view name, std::size_t hash);
+    void grow();
+    const char* keep(std::string_view name);
+
+    std::deque<Entry> entries_;
+    std::vector<std::uint32_t> slots_;                 // entry index + 1; 0 is empty
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
+    std::vector<std::unique_ptr<char[]>> longNames_;
+    std::size_t blockUsed_ = 0;
+    std::size_t blockSize_ = 0;
 };
 
 // Labels spelled only with '+' or only with '-', optionally with a name ("+", "--", "+loop").

@@ -86,6 +86,7 @@ TEST(AssemblerBadInput, HugeRepeats) {
              Row{"dsw $7FFFFFFF, $1234", "1: output larger than 16 MiB\n"},
              Row{"enum 0\nrept 4\n dsb $7FFFFFFF\nendr\nende", "3: address beyond $FFFFFFFF\n"},
              Row{"org 0\n pad $7FFFFFFF", "2: output larger than 16 MiB\n"},
+             Row{"enum 0\nrept 3\n dsw $7FFFFFFF, $1234\nendr\nende", "3: address beyond $FFFFFFFF\n"},
          }) {
         asm6::AssemblyResult r = assembleSource(row.source);
         EXPECT_EQ(errorText(r), row.expected) << row.source;
