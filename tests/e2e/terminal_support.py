@@ -37,13 +37,14 @@ def require_terminal_modules():
 class Terminal:
     """One run of the program in a terminal of rows x columns."""
 
-    def __init__(self, test, folder, rows=25, columns=80, term="xterm-256color"):
+    def __init__(self, test, folder, rows=25, columns=80, term="xterm-256color", command=None):
         require_terminal_modules()
         self.test = test
         self.folder = folder
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term,
                "HOME": folder.root, "LANG": "C.UTF-8"}
-        self.child = pexpect.spawn(folder.binary, dimensions=(rows, columns), env=env,
+        command = command or [folder.binary]
+        self.child = pexpect.spawn(command[0], command[1:], dimensions=(rows, columns), env=env,
                                    cwd=folder.root)
         test.addCleanup(self._end)
         self.screen = pyte.Screen(columns, rows)

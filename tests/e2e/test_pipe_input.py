@@ -6,6 +6,7 @@ import os
 import random
 import signal
 import subprocess
+import time
 
 from e2e_support import (
     HELLO_CODE,
@@ -288,6 +289,34 @@ class SignalTest(E2ETestCase):
                     self.assertEqual(status, 0)
                     self.assertEqual(out.split("\n"), expected.split("\n"))
                     self.assertEqual(err, "")
+
+    def test_signal_while_the_assembler_runs(self):
+        # Taken once the assembler has ended: the run then ends before opening anything.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                folder = RunFolder(
+                    self, image=HELLO_IMAGE,
+                    extra=": > started; while [ ! -e go ]; do sleep 0.01; done")
+                folder.write("game.asm", "")
+                proc = folder.popen()
+                try:
+                    proc.stdin.write(b"game.asm\n1\n0\n")
+                    proc.stdin.flush()
+                    self.assertTrue(wait_until(lambda: folder.exists("started")))
+                    proc.send_signal(number)
+                    time.sleep(0.2)
+                    self.assertIsNone(proc.poll(), "the run waits for the assembler")
+                    folder.write("go", "")
+                    out, err = proc.communicate(timeout=20)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.communicate()
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(out.decode(), screen(*answers("game.asm", "1", "0"), pause=False))
+                self.assertEqual(err, b"")
+                self.assertEqual(folder.read("game.nes"), HELLO_IMAGE, "the assembler finished")
+                self.assertFalse(folder.exists("game.bas"), "the listing was never opened")
 
     def test_signal_while_a_dialog_waits(self):
         folder = RunFolder(self, image=HELLO_IMAGE)

@@ -1,7 +1,9 @@
 """The program in a real (pseudo) terminal: title, prompts, typing, the cursor, the pause, the
 ways to end, and the terminal left as it was found."""
 
+import os
 import signal
+import termios
 import time
 
 from e2e_support import (
@@ -17,6 +19,8 @@ from e2e_support import (
     RunFolder,
     main,
     nes_image,
+    success_screen,
+    wait_until,
 )
 from terminal_support import (
     ALTERNATE_SCREEN_OFF,
@@ -34,6 +38,8 @@ from terminal_support import (
 )
 
 HELLO_IMAGE = nes_image(0x6000, 0x6006, HELLO_CODE)
+# The stand-in assembler marks that it runs, then waits for the test's go.
+WAIT_FOR_GO = ": > started; while [ ! -e go ]; do sleep 0.01; done"
 
 
 class TerminalTestCase(E2ETestCase):
@@ -52,6 +58,10 @@ class TerminalTestCase(E2ETestCase):
         self.assertGreater(raw.rfind(ALTERNATE_SCREEN_OFF), raw.rfind(ALTERNATE_SCREEN_ON))
         self.assertGreater(raw.rfind(CURSOR_SHOWN), raw.rfind(CURSOR_HIDDEN))
         self.assertFalse(term.screen.cursor.hidden)
+        # The line discipline is back: echo and line editing, as the program found them.
+        local_modes = termios.tcgetattr(term.child.child_fd)[3]
+        self.assertTrue(local_modes & termios.ECHO, "echo restored")
+        self.assertTrue(local_modes & termios.ICANON, "line editing restored")
 
 
 class ConversionInTerminalTest(TerminalTestCase):
@@ -186,6 +196,48 @@ class TypingInTerminalTest(TerminalTestCase):
         self.assertEqual(term.finish(), 0)
 
 
+    def test_paste_of_a_long_answer(self):
+        # A terminal delivers a paste in one burst: every key is taken up to 255 characters.
+        folder, term = self.start()
+        term.until_row(3, SOURCE_PROMPT.rstrip())
+        term.send("a" * 300 + "\r")
+        term.until_paused()
+        answer = SOURCE_PROMPT + "a" * 255
+        self.assertEqual(term.rows(3, 9),
+                         [answer[:80], answer[80:160], answer[160:240], answer[240:], "", "",
+                          SOURCE_MISSING])
+        term.send("x")
+        self.assertEqual(term.finish(), 0)
+
+    def test_control_keys_are_no_signals_in_an_answer(self):
+        # Ctrl+Z, Ctrl+S, Ctrl+Q and Ctrl+\ reach the answer as codes 26, 19 and 17 (shown)
+        # and 28 (ignored): they neither stop nor freeze the program.
+        folder, term = self.start()
+        term.until_row(3, SOURCE_PROMPT.rstrip())
+        term.send("\x1a\x13\x11\x1cz")
+        term.until_row(3, SOURCE_PROMPT + "\u2192\u203c\u25c4z")
+        term.send("\r")
+        term.until_paused()
+        term.send("x")
+        self.assertEqual(term.finish(), 0)
+
+    def test_resize_redraws_the_screen(self):
+        folder, term = self.start()
+        term.until_row(3, SOURCE_PROMPT.rstrip())
+        term.send("game")
+        term.until_row(3, SOURCE_PROMPT + "game")
+        term.child.setwinsize(30, 100)
+        term.screen.resize(30, 100)
+        term.screen.reset()  # forget what was drawn: only the redraw may bring it back
+        term.until_row(3, SOURCE_PROMPT + "game")
+        term.send(".asm\r1\r0\r")
+        term.until_paused()
+        self.assertEqual(term.row(8), SUCCESS)
+        term.send("x")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+
+
 class PauseInTerminalTest(TerminalTestCase):
     def test_pause_ends_on_any_key(self):
         for key in (UP, F1, "\x1b[19~", "\x1b[6~", "\r", " ", "\x1b", "q"):
@@ -240,6 +292,29 @@ class EndingInTerminalTest(TerminalTestCase):
                 self.assertNotIn(PAUSE.encode(), bytes(term.raw))
                 self.assertRestored(term)
 
+    def test_crash_signal_restores_the_terminal(self):
+        folder, term = self.start()
+        term.send("gam")
+        term.until_row(3, SOURCE_PROMPT + "gam")
+        term.child.kill(signal.SIGSEGV)
+        self.assertEqual(term.finish(), 0)
+        self.assertRestored(term)
+
+    def test_ctrl_c_while_the_assembler_runs(self):
+        # The end request takes effect once the assembler has ended: nothing is opened then.
+        folder, term = self.start(extra=WAIT_FOR_GO)
+        term.send("game.asm\r1\r0\r")
+        self.assertTrue(wait_until(lambda: folder.exists("started")), "the assembler runs")
+        term.send(CTRL_C)
+        term.pump(0.3)
+        self.assertTrue(term.alive(), "the run waits for the assembler")
+        folder.write("go", "")
+        self.assertEqual(term.finish(), 0)
+        self.assertNotIn(PAUSE.encode(), bytes(term.raw))
+        self.assertTrue(folder.exists("game.nes"), "the assembler ended normally")
+        self.assertFalse(folder.exists("game.bas"), "the listing was never opened")
+        self.assertRestored(term)
+
     def test_closing_the_terminal_mid_answer(self):
         folder, term = self.start()
         term.send("gam")
@@ -252,6 +327,24 @@ class EndingInTerminalTest(TerminalTestCase):
         self.assertFalse(term.child.ptyproc.isalive(), "the program ends with its terminal")
         self.assertIsNone(term.child.ptyproc.signalstatus)
         self.assertEqual(term.child.ptyproc.exitstatus, 0)
+
+
+class PipeFrontEndOnATerminalTest(TerminalTestCase):
+    def test_terminal_input_with_output_to_a_file(self):
+        # Standard output is no terminal: the pipe front end reads the terminal's lines and
+        # writes the final screen to the file.
+        folder = RunFolder(self, image=HELLO_IMAGE)
+        folder.write("game.asm", "")
+        term = Terminal(self, folder, command=["/bin/sh", "-c", 'exec "$0" > screen.txt',
+                                                folder.binary])
+        term.send("game.asm\r")
+        term.send("1\r")
+        term.send("0\r")
+        self.assertTrue(wait_until(lambda: folder.exists("game.bas")
+                                   and len(folder.read("game.bas")) == len(HELLO_LISTING_HEX)))
+        term.send("x\r")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(folder.read("screen.txt").decode(), success_screen("game.asm", "1", "0"))
 
 
 if __name__ == "__main__":
