@@ -157,9 +157,10 @@ class Context : public SymbolSource {
     void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
     Symbol* findVisible(std::string_view name);
+    bool roomForSymbol(std::uint32_t scope, std::string_view name);
     void addError(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);
-    void closeConditionals(const Frame& frame);
+    void closeBlocks(const Frame& frame);
 };
 
 }  // namespace asm6

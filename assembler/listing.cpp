@@ -7,6 +7,7 @@ namespace asm6 {
 namespace {
 
 constexpr std::size_t MAX_TEXT_BYTES = 64u * 1024u * 1024u;
+constexpr std::size_t MAX_ENTRIES = 2'000'000;
 constexpr std::size_t MAX_LINE_SHOWN = 400;
 constexpr std::uint64_t BYTES_SHOWN = 8;
 
@@ -23,7 +24,7 @@ void Listing::note(std::int64_t address, std::uint64_t outputStart, std::uint64_
     if (truncated_) return;
     if (text.size() > MAX_LINE_SHOWN) text = text.substr(0, MAX_LINE_SHOWN);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-    if (texts_.size() + text.size() > MAX_TEXT_BYTES) {
+    if (texts_.size() + text.size() > MAX_TEXT_BYTES || entries_.size() >= MAX_ENTRIES) {
         truncated_ = true;
         return;
     }

@@ -35,20 +35,22 @@ Frame& Context::pushFrame(FrameKind kind) {
     return f;
 }
 
-void Context::closeConditionals(const Frame& frame) {
+// Ends what was opened in the frame's text and not closed there: an IF, or a MACRO or REPT
+// body still being copied (which would otherwise swallow every later repetition).
+void Context::closeBlocks(const Frame& frame) {
     while (conditionals.size() > frame.ifBase) {
         addErrorAt(conditionals.back().where, "IF without ENDIF");
         conditionals.pop_back();
     }
-}
-
-void Context::endFrame(Frame& frame) {
-    closeConditionals(frame);
     if (recording.kind != Recording::Kind::None && recording.frame == depth - 1) {
         addErrorAt(recording.where, recording.kind == Recording::Kind::Macro ? "MACRO without ENDM"
                                                                              : "REPT without ENDR");
         recording.kind = Recording::Kind::None;
     }
+}
+
+void Context::endFrame(Frame& frame) {
+    closeBlocks(frame);
     if (frame.kind != FrameKind::File) --expansionFrames;
 }
 
@@ -113,7 +115,7 @@ bool Context::nextLine(SourceLine& line) {
                 return countBytes(line);
             }
             if (f.remaining > 0) {
-                closeConditionals(f);
+                closeBlocks(f);
                 --f.remaining;
                 f.next = 0;
                 f.scope = ++scopeCounter;

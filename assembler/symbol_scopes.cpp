@@ -1,5 +1,6 @@
 // The scope rules of names: which symbol a name means on the current line, and where a new
 // label or assignment goes.
+#include "assembly_limits.h"
 #include "context.h"
 
 namespace asm6 {
@@ -56,6 +57,12 @@ std::string whereText(const SourceFiles& files, std::uint32_t fileId, std::uint3
 
 }  // namespace
 
+bool Context::roomForSymbol(std::uint32_t scope, std::string_view name) {
+    if (symbols.size() < MAX_SYMBOLS || symbols.find(scope, name) != nullptr) return true;
+    fatalError("more than 1000000 symbols (labels in a long REPT?)");
+    return false;
+}
+
 void Context::defineLabel(std::string_view name) {
     bool local = name[0] == '@';
     std::uint32_t scope = local ? localScope : 0;
@@ -71,6 +78,7 @@ void Context::defineLabel(std::string_view name) {
         definiteError(quoteSource(name) + " is already defined with EQU");
         return;
     }
+    if (!roomForSymbol(scope, name)) return;
     Symbol& sym = symbols.obtain(scope, name);
     if (sym.definedPass == pass) {
         definiteError(quoteSource(name) + " is already defined " +
@@ -99,7 +107,11 @@ void Context::assign(std::string_view name, const Value& v) {
             if (s != nullptr && s->definedPass == pass) target = s;
         }
     }
-    if (target == nullptr) target = &symbols.obtain(name[0] == '@' ? localScope : 0, name);
+    if (target == nullptr) {
+        std::uint32_t scope = name[0] == '@' ? localScope : 0;
+        if (!roomForSymbol(scope, name)) return;
+        target = &symbols.obtain(scope, name);
+    }
     if (target->definedPass == pass && target->kind == SymbolKind::Label) {
         definiteError(quoteSource(name) + " is already defined " +
                       whereText(files, target->fileId, target->line) + " as a label");

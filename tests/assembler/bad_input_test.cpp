@@ -82,14 +82,29 @@ TEST(AssemblerBadInput, HugeRepeats) {
              Row{"rept 100000\nrept 100000\nrept 100000\nendr\nendr\nendr",
                  "4: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
              Row{"rept 20000\n dsb 1000\nendr", "2: output larger than 16 MiB\n"},
+             Row{"rept 2000000\nl: nop\nendr",
+                 "2: more than 1000000 symbols (labels in a long REPT?)\n"},
              Row{"dsb $7FFFFFFF", "1: output larger than 16 MiB\n"},
              Row{"dsw $7FFFFFFF, $1234", "1: output larger than 16 MiB\n"},
              Row{"enum 0\nrept 4\n dsb $7FFFFFFF\nendr\nende", "3: address beyond $FFFFFFFF\n"},
              Row{"org 0\n pad $7FFFFFFF", "2: output larger than 16 MiB\n"},
-             Row{"enum 0\nrept 3\n dsw $7FFFFFFF, $1234\nendr\nende", "3: address beyond $FFFFFFFF\n"},
+             Row{"enum 0\nrept 3\n dsw $7FFFFFFF, $1234\nendr\nende",
+                 "3: address beyond $FFFFFFFF\n"},
          }) {
         asm6::AssemblyResult r = assembleSource(row.source);
         EXPECT_EQ(errorText(r), row.expected) << row.source;
+    }
+}
+
+TEST(AssemblerBadInput, OpenBlocksEndWithEachRepetition) {
+    // Without that, one MACRO line would copy every later repetition into its body.
+    for (const char* source : {"rept 1000000000\n nop\n macro m\n nop\nendr",
+                               "rept 1000000000\n nop\n if 1\n nop\nendr"}) {
+        asm6::AssemblyResult r = assembleSource(source);
+        ASSERT_EQ(r.errors.size(), 20u) << source;
+        EXPECT_EQ(r.errors[0].line, 3u) << source;
+        EXPECT_NE(r.errors[0].message.find("without END"), std::string::npos)
+            << r.errors[0].message;
     }
 }
 
