@@ -235,6 +235,21 @@ class StandardStreamsTest(E2ETestCase):
                 self.assertIsNone(folder.assembler_args())
                 self.assertFalse(folder.exists("game.bas"))
 
+    def test_output_pipe_without_a_reader(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            folder = RunFolder(self, image=HELLO_IMAGE)
+            folder.write("game.asm", "")
+            proc = subprocess.Popen([folder.binary], stdin=subprocess.PIPE, stdout=write_end,
+                                    stderr=subprocess.PIPE)
+        finally:
+            os.close(write_end)
+        _, err = proc.communicate(b"game.asm\n1\n0\n", timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(err, b"")
+        self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+
     def test_closed_output_and_error(self):
         def close_output():
             os.close(1)

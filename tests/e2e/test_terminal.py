@@ -28,10 +28,13 @@ from terminal_support import (
     BACKSPACE,
     BLINKING_UNDERLINE,
     CTRL_C,
+    CURSOR_DEFAULT_SHAPE,
     CURSOR_HIDDEN,
     CURSOR_SHOWN,
     F1,
     TITLE,
+    TITLE_POP,
+    TITLE_PUSH,
     UP,
     Terminal,
     require_terminal_modules,
@@ -58,6 +61,10 @@ class TerminalTestCase(E2ETestCase):
         self.assertGreater(raw.rfind(ALTERNATE_SCREEN_OFF), raw.rfind(ALTERNATE_SCREEN_ON))
         self.assertGreater(raw.rfind(CURSOR_SHOWN), raw.rfind(CURSOR_HIDDEN))
         self.assertFalse(term.screen.cursor.hidden)
+        # The cursor's shape and the title the terminal had before.
+        self.assertGreater(raw.rfind(CURSOR_DEFAULT_SHAPE), raw.rfind(BLINKING_UNDERLINE))
+        self.assertGreater(raw.rfind(TITLE_POP), raw.rfind(TITLE_PUSH))
+        self.assertGreater(raw.rfind(TITLE_POP), TITLE.search(raw).start())
         # The line discipline is back: echo and line editing, as the program found them.
         local_modes = termios.tcgetattr(term.child.child_fd)[3]
         self.assertTrue(local_modes & termios.ECHO, "echo restored")
@@ -221,6 +228,18 @@ class TypingInTerminalTest(TerminalTestCase):
         term.send("x")
         self.assertEqual(term.finish(), 0)
 
+    def test_characters_beyond_ascii(self):
+        # UTF-8 characters with a code page 437 code are taken; the euro sign has none. Ctrl+G
+        # only pauses.
+        folder, term = self.start()
+        term.until_row(3, SOURCE_PROMPT.rstrip())
+        term.send("caf\u00e9 \u20ac\x07\u00bd\u2591\u03c0")
+        term.until_row(3, SOURCE_PROMPT + "caf\u00e9 \u00bd\u2591\u03c0")
+        term.send("\r")
+        term.until_paused()
+        term.send("x")
+        self.assertEqual(term.finish(), 0)
+
     def test_resize_redraws_the_screen(self):
         folder, term = self.start()
         term.until_row(3, SOURCE_PROMPT.rstrip())
@@ -291,6 +310,17 @@ class EndingInTerminalTest(TerminalTestCase):
                 self.assertEqual(term.finish(), 0)
                 self.assertNotIn(PAUSE.encode(), bytes(term.raw))
                 self.assertRestored(term)
+
+    def test_end_signals_in_the_pause(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                folder, term = self.start()
+                term.send("game.asm\r1\r0\r")
+                term.until_paused()
+                term.child.kill(number)
+                self.assertEqual(term.finish(), 0)
+                self.assertRestored(term)
+                self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
 
     def test_crash_signal_restores_the_terminal(self):
         folder, term = self.start()

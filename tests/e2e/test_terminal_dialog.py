@@ -3,6 +3,7 @@ as its title, answered by keys; the screen below comes back when it goes."""
 
 import os
 import re
+import signal
 
 from e2e_support import (
     HELLO_CODE,
@@ -96,6 +97,16 @@ class DialogInTerminalTest(E2ETestCase):
                 self.assertEqual(term.rows(9, 24), [""] * 16)
                 term.send("x")
                 self.assertEqual(term.finish(), 0)
+
+    def test_end_signal_while_the_box_shows(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                folder, term = self.start()
+                term.until_shown("Unhandled Error #70")
+                term.child.kill(number)
+                self.assertEqual(term.finish(), 0)
+                self.assertNotIn(PAUSE.encode(), bytes(term.raw))
+                self.assertFalse(term.screen.cursor.hidden)
 
     def test_other_keys_do_not_answer(self):
         folder, term = self.start()
