@@ -204,12 +204,16 @@ def dialog(number, description, line=None):
 class RunFolder:
     """A fresh folder holding quillbrook and its _asm6/asm6, removed when the test ends."""
 
-    def __init__(self, test, assembler="stand-in", image=None, status=0, extra=""):
+    def __init__(self, test, assembler="stand-in", image=None, status=0, extra="",
+                 below=None):
         if not QUILLBROOK or not os.path.exists(QUILLBROOK):
             raise unittest.SkipTest("QUILLBROOK does not name the built program")
-        self.root = tempfile.mkdtemp(prefix="qb-e2e-")
-        self.prefix = []  # a command that runs the program, e.g. as another user
+        self.top = tempfile.mkdtemp(prefix="qb-e2e-")
         test.addCleanup(self._remove)
+        # The program's own folder; below names a folder path inside the temporary one.
+        self.root = os.path.join(self.top, below) if below else self.top
+        os.makedirs(self.root, exist_ok=True)
+        self.prefix = []  # a command that runs the program, e.g. as another user
         self.binary = os.path.join(self.root, "quillbrook")
         shutil.copy2(QUILLBROOK, self.binary)
         self.asm_folder = os.path.join(self.root, "_asm6")
@@ -222,12 +226,12 @@ class RunFolder:
             raise ValueError(assembler)
 
     def _remove(self):
-        for folder, subfolders, _ in os.walk(self.root):
+        for folder, subfolders, _ in os.walk(self.top):
             for name in subfolders:
                 path = os.path.join(folder, name)
                 if not os.path.islink(path):
                     os.chmod(path, 0o755)
-        shutil.rmtree(self.root, ignore_errors=True)
+        shutil.rmtree(self.top, ignore_errors=True)
 
     def stand_in(self, image=None, status=0, extra=""):
         script = os.path.join(self.asm_folder, "asm6")
@@ -252,7 +256,7 @@ class RunFolder:
         prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
         if setpriv is None or subprocess.run(prefix + ["true"]).returncode != 0:
             raise unittest.SkipTest("cannot run as an unprivileged user here")
-        for folder, subfolders, files in os.walk(self.root):
+        for folder, subfolders, files in os.walk(self.top):
             for name in [folder] + [os.path.join(folder, n) for n in subfolders + files]:
                 os.lchown(name, 65534, 65534)
         self.prefix = prefix

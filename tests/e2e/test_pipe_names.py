@@ -3,6 +3,7 @@ no shell ever reads it, and the image and listing paths drop exactly four charac
 
 import os
 import shutil
+import subprocess
 import tempfile
 
 from e2e_support import (
@@ -141,6 +142,36 @@ class NamesTest(E2ETestCase):
         for name in ("my game.asm", "$(touch pwned); `touch pwned` & it's.asm"):
             with self.subTest(name=name):
                 self.run_name(name, name, name, assembler="real")
+
+
+class ProgramFolderTest(E2ETestCase):
+    def test_program_folder_with_odd_characters(self):
+        for below in ("my folder", "a;b & $(touch pwned)/`x` 'q'", "caf\u00e9/\u00fcber"):
+            with self.subTest(below=below):
+                folder = RunFolder(self, image=HELLO_IMAGE, below=below)
+                folder.write("game.asm", "")
+                result = folder.run("game.asm\n1\n0\n")
+                self.assertScreen(result, success_screen("game.asm", "1", "0"))
+                self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+                everything = os.listdir(folder.top)
+                self.assertNotIn("pwned", everything)
+
+    def test_started_through_a_symbolic_link(self):
+        # The program's own folder is where the file itself lies, not where the link is.
+        folder = RunFolder(self, image=HELLO_IMAGE)
+        folder.write("game.asm", "")
+        links = tempfile.mkdtemp(prefix="qb-e2e-links-")
+        self.addCleanup(shutil.rmtree, links, True)
+        with open(os.path.join(links, "game.asm"), "w") as decoy:
+            decoy.write("; decoy\n")
+        link = os.path.join(links, "quillbrook")
+        os.symlink(folder.binary, link)
+        proc = subprocess.run([link], input=b"game.asm\n1\n0\n", capture_output=True,
+                              cwd=links, timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.stdout.decode(), success_screen("game.asm", "1", "0"))
+        self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+        self.assertEqual(sorted(os.listdir(links)), ["game.asm", "quillbrook"])
 
 
 if __name__ == "__main__":
