@@ -2,10 +2,13 @@
 standard input, end signals while the run waits. Every run exits with status 0 and prints
 nothing but its screen (and the dialogs it shows)."""
 
+import array
+import fcntl
 import os
 import random
 import signal
 import subprocess
+import termios
 import time
 
 from e2e_support import (
@@ -45,8 +48,15 @@ def main_thread_waits(pid):
     return "futex" in wchan and threads >= 2
 
 
+def unread_input(proc):
+    waiting = array.array("i", [0])
+    fcntl.ioctl(proc.stdin.fileno(), termios.FIONREAD, waiting)
+    return waiting[0]
+
+
 def wait_for_key_wait(test, proc):
     """Waits until the run has taken every key written so far and waits for the next."""
+    test.assertTrue(wait_until(lambda: unread_input(proc) == 0), "the keys were read")
     settled = 0
 
     def settled_twice():
@@ -278,6 +288,10 @@ class SignalTest(E2ETestCase):
         try:
             proc.stdin.write(keys)
             proc.stdin.flush()
+            if keys.endswith(b"\n1\n0\n"):  # the pause comes after the conversion
+                listing = folder.path("game.bas")
+                self.assertTrue(wait_until(lambda: os.path.exists(listing)
+                                           and os.path.getsize(listing) > 0))
             wait_for_key_wait(self, proc)
             proc.send_signal(number)
             out, err = proc.communicate(timeout=20)

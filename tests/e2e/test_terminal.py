@@ -273,9 +273,13 @@ class PauseInTerminalTest(TerminalTestCase):
                 self.assertRestored(term)
 
     def test_keys_typed_before_the_pause_do_not_end_it(self):
-        folder, term = self.start()
-        term.until_row(3, SOURCE_PROMPT.rstrip())
-        term.send("\rxyz")
+        # Typed while the assembler runs, they wait in the queue until the pause drops them.
+        folder, term = self.start(extra=WAIT_FOR_GO)
+        term.send("game.asm\r1\r0\r")
+        self.assertTrue(wait_until(lambda: folder.exists("started")), "the assembler runs")
+        term.send("xyz")
+        term.pump(0.3)
+        folder.write("go", "")
         term.until_paused()
         term.pump(0.5)
         self.assertTrue(term.alive(), "the pause waits for a fresh key")
