@@ -309,6 +309,8 @@ class RunFolder:
         if isinstance(keys, str):
             keys = keys.encode("utf-8")
         proc = self.popen(cwd=cwd, **kwargs)
+        if proc.stdin is None:
+            keys = None
         try:
             out, err = proc.communicate(keys, timeout=timeout)
         except subprocess.TimeoutExpired:

@@ -3,6 +3,7 @@ into a pyte screen (what a user would see) and is kept raw (for the escape seque
 
 import os
 import re
+import termios
 import signal
 import time
 import unittest
@@ -14,7 +15,7 @@ except ImportError:  # the module of each test skips then
     pexpect = None
     pyte = None
 
-from e2e_support import PAUSE, RunFolder
+from e2e_support import PAUSE
 
 TITLE = re.compile(rb"\x1b\][02];quillbrook\.exe(\x07|\x1b\\)")
 ALTERNATE_SCREEN_ON = b"\x1b[?1049h"
@@ -121,5 +122,18 @@ class Terminal:
         return self.child.isalive()
 
 
-def terminal_folder(test, **kwargs):
-    return RunFolder(test, **kwargs)
+def assert_restored(test, term):
+    """The alternate screen was left and the cursor shown again after the last hiding."""
+    raw = bytes(term.raw)
+    test.assertIn(ALTERNATE_SCREEN_ON, raw)
+    test.assertGreater(raw.rfind(ALTERNATE_SCREEN_OFF), raw.rfind(ALTERNATE_SCREEN_ON))
+    test.assertGreater(raw.rfind(CURSOR_SHOWN), raw.rfind(CURSOR_HIDDEN))
+    test.assertFalse(term.screen.cursor.hidden)
+    # The cursor's shape and the title the terminal had before.
+    test.assertGreater(raw.rfind(CURSOR_DEFAULT_SHAPE), raw.rfind(BLINKING_UNDERLINE))
+    test.assertGreater(raw.rfind(TITLE_POP), raw.rfind(TITLE_PUSH))
+    test.assertGreater(raw.rfind(TITLE_POP), TITLE.search(raw).start())
+    # The line discipline is back: echo and line editing, as the program found them.
+    local_modes = termios.tcgetattr(term.child.child_fd)[3]
+    test.assertTrue(local_modes & termios.ECHO, "echo restored")
+    test.assertTrue(local_modes & termios.ICANON, "line editing restored")

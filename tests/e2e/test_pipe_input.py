@@ -228,6 +228,23 @@ class StandardStreamsTest(E2ETestCase):
                 self.assertEqual(result.err, "")
                 self.assertIsNone(folder.assembler_args())
 
+    def test_input_from_a_file_and_from_a_folder(self):
+        folder = RunFolder(self, image=HELLO_IMAGE)
+        folder.write("game.asm", "")
+        answers_file = folder.write("answers.txt", "game.asm\n1\n0\n")
+        with open(answers_file, "rb") as keys:
+            result = folder.run(b"", stdin=keys)
+        self.assertScreen(result, success_screen("game.asm", "1", "0"))
+        self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+        # A folder opens for reading but cannot be read: an input that has ended.
+        descriptor = os.open(folder.root, os.O_RDONLY)
+        try:
+            result = folder.run(b"", stdin=descriptor)
+        finally:
+            os.close(descriptor)
+        self.assertScreen(result, ABANDONED_AT_SOURCE)
+        self.assertEqual(result.err, "")
+
     def test_input_ends_at_each_prompt(self):
         rows = [
             ("game.asm", screen("", "", SOURCE_PROMPT + "game.asm", pause=False)),

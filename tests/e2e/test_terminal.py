@@ -1,9 +1,7 @@
 """The program in a real (pseudo) terminal: title, prompts, typing, the cursor, the pause, the
 ways to end, and the terminal left as it was found."""
 
-import os
 import signal
-import termios
 import time
 
 from e2e_support import (
@@ -23,20 +21,14 @@ from e2e_support import (
     wait_until,
 )
 from terminal_support import (
-    ALTERNATE_SCREEN_OFF,
-    ALTERNATE_SCREEN_ON,
     BACKSPACE,
     BLINKING_UNDERLINE,
     CTRL_C,
-    CURSOR_DEFAULT_SHAPE,
-    CURSOR_HIDDEN,
-    CURSOR_SHOWN,
     F1,
     TITLE,
-    TITLE_POP,
-    TITLE_PUSH,
     UP,
     Terminal,
+    assert_restored,
     require_terminal_modules,
 )
 
@@ -55,20 +47,7 @@ class TerminalTestCase(E2ETestCase):
         return folder, Terminal(self, folder, rows, columns)
 
     def assertRestored(self, term):
-        """The alternate screen was left and the cursor shown again after the last hiding."""
-        raw = bytes(term.raw)
-        self.assertIn(ALTERNATE_SCREEN_ON, raw)
-        self.assertGreater(raw.rfind(ALTERNATE_SCREEN_OFF), raw.rfind(ALTERNATE_SCREEN_ON))
-        self.assertGreater(raw.rfind(CURSOR_SHOWN), raw.rfind(CURSOR_HIDDEN))
-        self.assertFalse(term.screen.cursor.hidden)
-        # The cursor's shape and the title the terminal had before.
-        self.assertGreater(raw.rfind(CURSOR_DEFAULT_SHAPE), raw.rfind(BLINKING_UNDERLINE))
-        self.assertGreater(raw.rfind(TITLE_POP), raw.rfind(TITLE_PUSH))
-        self.assertGreater(raw.rfind(TITLE_POP), TITLE.search(raw).start())
-        # The line discipline is back: echo and line editing, as the program found them.
-        local_modes = termios.tcgetattr(term.child.child_fd)[3]
-        self.assertTrue(local_modes & termios.ECHO, "echo restored")
-        self.assertTrue(local_modes & termios.ICANON, "line editing restored")
+        assert_restored(self, term)
 
 
 class ConversionInTerminalTest(TerminalTestCase):

@@ -14,7 +14,7 @@ from e2e_support import (
     main,
     nes_image,
 )
-from terminal_support import Terminal, require_terminal_modules
+from terminal_support import Terminal, assert_restored, require_terminal_modules
 
 HELLO_IMAGE = nes_image(0x6000, 0x6006, HELLO_CODE)
 STEP_LINE = re.compile(r"Line: ([1-9][0-9]*) \(in main module\)")
@@ -72,7 +72,7 @@ class DialogInTerminalTest(E2ETestCase):
                 self.assertEqual(term.finish(), 0)
                 self.assertNotIn(PAUSE.encode(), bytes(term.raw))
                 self.assertTrue(os.path.isdir(folder.path("game.bas")))
-                self.assertFalse(term.screen.cursor.hidden)
+                assert_restored(self, term)
 
     def test_yes_goes_on_to_the_next_dialogs(self):
         for yes in ("y", "Y", "\r"):
@@ -106,7 +106,7 @@ class DialogInTerminalTest(E2ETestCase):
                 term.child.kill(number)
                 self.assertEqual(term.finish(), 0)
                 self.assertNotIn(PAUSE.encode(), bytes(term.raw))
-                self.assertFalse(term.screen.cursor.hidden)
+                assert_restored(self, term)
 
     def test_other_keys_do_not_answer(self):
         folder, term = self.start()
