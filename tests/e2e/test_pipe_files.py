@@ -231,7 +231,7 @@ class UnopenableImageTest(E2ETestCase):
         self.assertFalse(folder.exists("game.bas"))
 
 
-class SpecialListingTest(E2ETestCase):
+class DeviceListingTest(E2ETestCase):
     def test_fifo_with_a_reader_receives_the_listing(self):
         folder = RunFolder(self, image=HELLO_IMAGE)
         folder.write("game.asm", "")

@@ -2,6 +2,8 @@
 ways to end, and the terminal left as it was found."""
 
 import signal
+import subprocess
+import termios
 import time
 
 from e2e_support import (
@@ -80,6 +82,27 @@ class ConversionInTerminalTest(TerminalTestCase):
         term.send("x")
         self.assertEqual(term.finish(), 0)
         self.assertRestored(term)
+
+    def test_other_terminal_types(self):
+        # Terminals without the xterm sequences or without an alternate screen still convert
+        # and get their modes back.
+        for name in ("xterm", "screen", "tmux-256color", "linux", "vt100", "vt220", "rxvt",
+                     "ansi"):
+            with self.subTest(term=name):
+                if subprocess.run(["infocmp", name], capture_output=True).returncode != 0:
+                    self.skipTest(f"no terminfo entry for {name}")
+                folder = RunFolder(self, image=HELLO_IMAGE)
+                folder.write("game.asm", "")
+                term = Terminal(self, folder, term=name)
+                term.send("game.asm\r1\r0\r")
+                term.until_paused()
+                self.assertEqual(term.row(8), SUCCESS)
+                term.send("x")
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+                local_modes = termios.tcgetattr(term.child.child_fd)[3]
+                self.assertTrue(local_modes & termios.ECHO and local_modes & termios.ICANON)
+                self.assertFalse(term.screen.cursor.hidden)
 
     def test_larger_terminal_keeps_the_screen_at_the_top_left(self):
         folder, term = self.start(rows=40, columns=120)
