@@ -259,6 +259,11 @@ class RunFolder:
         for folder, subfolders, files in os.walk(self.top):
             for name in [folder] + [os.path.join(folder, n) for n in subfolders + files]:
                 os.lchown(name, 65534, 65534)
+        # The temporary folder must be reachable for that user too.
+        reachable = subprocess.run(
+            prefix + ["/bin/sh", "-c", 'test -x "$0" && test -w "$1"', self.binary, self.root])
+        if reachable.returncode != 0:
+            raise unittest.SkipTest("the temporary folder is out of reach for nobody")
         self.prefix = prefix
 
     def path(self, name):
