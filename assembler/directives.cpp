@@ -89,6 +89,10 @@ void doAssign(Context& ctx, Scanner& s, std::string_view name) {
 void doEqu(Context& ctx, Scanner& s, std::string_view name) {
     std::string_view text = s.restOfOperand();
     s.setPosition(s.text().size());
+    if (equalsIgnoreCase(name, "EQU") || equalsIgnoreCase(name, ".EQU")) {  // "label: EQU ..."
+        ctx.definiteError("EQU needs the name right before it: name EQU text");
+        return;
+    }
     auto it = ctx.equs.find(name);
     if (it != ctx.equs.end() && it->second.definedPass == ctx.pass) {
         ctx.definiteError(quoteSource(name) + " is already defined with EQU");

@@ -101,6 +101,7 @@ TEST(AssemblerErrors, Symbols) {
         {"x = 1\nx: nop", "2: 'x' is already defined at test.asm:1\n"},
         {"l: nop\nl = 2", "2: 'l' is already defined at test.asm:1 as a label\n"},
         {"x equ 1\nx equ 2", "2: 'x' is already defined with EQU\n"},
+        {"x: equ 2", "1: EQU needs the name right before it: name EQU text\n"},
         {"x = 1\nx equ 2", "2: 'x' is already defined\n"},
         {"a equ b\nb equ a\ndb a",
          "3: EQU replacement does not end (does an EQU refer to itself?)\n"},
