@@ -103,6 +103,39 @@ TEST(AssemblerFiles, FileErrors) {
     }
 }
 
+TEST(AssemblerFiles, LargeFileReadInBlocksGivesTheSameAsText) {
+    // Lines of every length cross the reader's block boundaries; one line is longer than a
+    // block; CRLF and a last line without a newline.
+    std::string text;
+    for (int i = 0; i < 40000; ++i) {
+        text +=
+            " db " + std::to_string(i % 251) + std::string(static_cast<std::size_t>(i % 97), ' ');
+        text += (i % 3 == 0) ? "\r\n" : "\n";
+    }
+    text += " db 1";
+    for (int i = 0; i < 100000; ++i) text += ",2";
+    text += "\n; the end\n db 3";
+    TempFolder t;
+    t.write("big.asm", text);
+    asm6::AssemblyResult fromFile = assembleIn(t, "big.asm");
+    asm6::AssemblyResult fromText = asm6::assembleText("big.asm", text, {});
+    ASSERT_TRUE(fromFile.ok) << errorText(fromFile);
+    ASSERT_TRUE(fromText.ok) << errorText(fromText);
+    EXPECT_EQ(fromFile.output.size(), 40000u + 100001u + 1u);
+    EXPECT_TRUE(fromFile.output == fromText.output);
+}
+
+TEST(AssemblerFiles, ErrorLinesInALargeFile) {
+    std::string text;
+    for (int i = 1; i < 30000; ++i) text += (i == 12345 || i == 29999) ? " lda #999\n" : " nop\n";
+    TempFolder t;
+    t.write("big.asm", text);
+    asm6::AssemblyResult r = assembleIn(t, "big.asm");
+    EXPECT_EQ(errorText(r),
+              "12345: immediate value 999 out of range -128..255\n"
+              "29999: immediate value 999 out of range -128..255\n");
+}
+
 TEST(AssemblerFiles, MissingMainSource) {
     TempFolder t;
     asm6::AssemblyResult r = asm6::assembleFile(t.path() / "none.asm", "none.asm", {});

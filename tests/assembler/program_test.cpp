@@ -144,6 +144,23 @@ TEST(Asm6Program, AtMostTwentyErrorsArePrinted) {
     EXPECT_NE(run.err.find("5 more errors not shown"), std::string::npos);
 }
 
+TEST(Asm6Program, BadInputsEndWithStatusOne) {
+    TempFolder t;
+    std::string junk;
+    for (int i = 0; i < 100000; ++i) junk += static_cast<char>((i * 7919) % 256);
+    t.write("junk.asm", junk);
+    t.write("folder.asm", "incbin .\n");
+    t.write("missing.asm", "incbin nothing.bin\n");
+    t.write("self.asm", "include self.asm\n");
+    t.write("rept.asm", "rept 1000000000\n nop\nendr\n");
+    for (const char* name : {"junk.asm", "folder.asm", "missing.asm", "self.asm", "rept.asm"}) {
+        asm6_test::ProgramRun run = runAsm6(t.path(), {"-q", name, "out.bin"});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.err.find(": error: "), std::string::npos) << name;
+        EXPECT_FALSE(fs::exists(t.path() / "out.bin")) << name;
+    }
+}
+
 TEST(Asm6Program, FamilyBasicImage) {
     TempFolder t;
     asm6_test::ProgramRun run =
