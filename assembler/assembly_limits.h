@@ -17,7 +17,7 @@ constexpr int MAX_REPORTED_ERRORS = 20;
 constexpr std::size_t MAX_SOURCE_FILE_BYTES = 64u * 1024u * 1024u;
 constexpr std::size_t MAX_LOADED_BINARY_BYTES = 256u * 1024u * 1024u;  // INCBIN files kept
 constexpr std::uint64_t MAX_SOURCE_BYTES_PER_PASS = 1024ull * 1024u * 1024u;
-constexpr std::size_t MAX_EXPANDED_LINE_BYTES = 1024u * 1024u;  // after EQU or macro parameters
+constexpr std::size_t MAX_EXPANDED_LINE_BYTES = 1024u * 1024u;  // growth by EQU or parameters
 constexpr int MAX_EQU_ROUNDS = 32;
 constexpr int MAX_EXPRESSION_DEPTH = 200;  // parentheses and unary operators
 

@@ -50,11 +50,15 @@ TEST(AssemblerBadInput, TenMegabyteLine) {
 }
 
 TEST(AssemblerBadInput, TenMegabyteLineOfValidData) {
-    std::string source = " db 0";
-    for (int i = 0; i < 2'000'000; ++i) source += ",255";
-    asm6::AssemblyResult r = assembleSource(source);
-    ASSERT_TRUE(r.ok) << errorText(r);
-    EXPECT_EQ(r.output.size(), 2'000'001u);
+    std::string data = "0";
+    for (int i = 0; i < 2'000'000; ++i) data += ",255";
+    // Plain, with an EQU in force, and as a macro argument: the long line is no error.
+    for (const std::string& source :
+         {" db " + data, "e equ 1\n db e," + data, "macro m v\n db v\nendm\n m " + data}) {
+        asm6::AssemblyResult r = assembleSource(source);
+        ASSERT_TRUE(r.ok) << errorText(r);
+        EXPECT_GE(r.output.size(), 2'000'001u);
+    }
 }
 
 TEST(AssemblerBadInput, SelfCallingMacro) {
