@@ -54,7 +54,8 @@ TEST(AssemblerBadInput, TenMegabyteLineOfValidData) {
     for (int i = 0; i < 2'000'000; ++i) data += ",255";
     // Plain, with an EQU in force, and as a macro argument: the long line is no error.
     for (const std::string& source :
-         {" db " + data, "e equ 1\n db e," + data, "macro m v\n db v\nendm\n m " + data}) {
+         {" db " + data, "e equ 1\n db e," + data,
+          "macro m v\n db v\nendm\n m \"" + std::string(3'000'000, 'x') + "\""}) {
         asm6::AssemblyResult r = assembleSource(source);
         ASSERT_TRUE(r.ok) << errorText(r);
         EXPECT_GE(r.output.size(), 2'000'001u);
