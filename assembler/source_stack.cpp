@@ -98,9 +98,9 @@ bool Context::nextLine(SourceLine& line) {
                 };
                 line = body;
                 if (!params.empty()) {
-                    SubstituteStatus st =
-                        substituteNames(body.text, argumentFor, f.expanded,
-                                        body.text.size() + MAX_EXPANDED_LINE_BYTES);
+                    SubstituteStatus st = substituteNames(
+                        body.text, argumentFor, f.expanded,
+                        body.text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES);
                     if (st == SubstituteStatus::TooLong) {
                         current = body;
                         fatalError("line too long after replacing the macro parameters");
