@@ -191,7 +191,7 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
         if (p < text.size() && (c == '"' || c == '\'')) {
             std::size_t q = p + 1;
             while (q < text.size() && text[q] != c) q += (text[q] == '\\') ? 2 : 1;
-            p = q + 1;
+            p = q < text.size() ? q + 1 : text.size();  // an open quote runs to the end
             continue;
         }
         if (c == '(') ++parens;

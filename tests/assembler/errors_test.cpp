@@ -131,6 +131,7 @@ TEST(AssemblerErrors, Blocks) {
         {"macro m\nendm\nmacro m\nendm", "3: macro 'm' is already defined at test.asm:1\n"},
         {"macro lda\nendm", "1: 'lda' is an instruction or directive, not a macro name\n"},
         {"macro m a\nendm\n m 1,2", "3: macro 'm' takes 1 parameter, not 2\n"},
+        {"macro m a\n db a\nendm\n m \"open", "2: missing closing quote\n"},
         {"macro m\n if 1\nendm\n m", "2: IF without ENDIF\n"},
     });
 }
