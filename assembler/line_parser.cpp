@@ -22,10 +22,10 @@ bool Context::replaceEqus(std::string_view& text) {
         return &with;
     };
     std::string* buffers[2] = {&scratch, &scratch2};
+    const std::size_t limit = text.size() + MAX_EXPANDED_LINE_BYTES;  // for all rounds together
     for (int round = 0; round < MAX_EQU_ROUNDS; ++round) {
         std::string& out = *buffers[round & 1];
-        SubstituteStatus st =
-            substituteNames(text, equFor, out, text.size() + MAX_EXPANDED_LINE_BYTES);
+        SubstituteStatus st = substituteNames(text, equFor, out, limit);
         if (st == SubstituteStatus::Unchanged) return true;
         if (st == SubstituteStatus::TooLong) {
             definiteError("line too long after EQU replacement");
