@@ -33,16 +33,16 @@ struct ShownDialog {
 
 // Failures to inject for one path.
 struct PathFailures {
-    std::optional<FileCause> open;       // every open of the path
-    std::optional<FileCause> read;       // every read of a handle of the path
-    std::optional<FileCause> write;      // every write
-    std::optional<FileCause> size;       // every length request
-    int readsBeforeFailure = 0;          // reads that succeed before `read` applies
-    bool writeOnly = false;              // every mode that reads is refused
+    std::optional<FileCause> open;   // every open of the path
+    std::optional<FileCause> read;   // every read of a handle of the path
+    std::optional<FileCause> write;  // every write
+    std::optional<FileCause> size;   // every length request
+    int readsBeforeFailure = 0;      // reads that succeed before `read` applies
+    bool writeOnly = false;          // every mode that reads is refused
 };
 
 class FakePlatform : public Platform {
-public:
+  public:
     FakePlatform();
 
     // --- Set-up ---
@@ -70,8 +70,8 @@ public:
     // --- What happened ---
     std::vector<StartedProgram> started;
     std::vector<ShownDialog> dialogs;
-    std::vector<int> waits;   // every waitForKey, in ms
-    std::vector<int> sleeps;  // every sleep, in ms
+    std::vector<int> waits;              // every waitForKey, in ms
+    std::vector<int> sleeps;             // every sleep, in ms
     std::vector<int> handlesOpenAtWait;  // open handles at every waitForKey
     std::vector<std::string> titles;
     ScreenCells screen{};
@@ -114,7 +114,7 @@ public:
     // Takes keys for a dialog the way the pipe front end does; exposed for tests of dialogs.
     std::optional<Key> nextFedKey();
 
-private:
+  private:
     struct Handle {
         std::string path;
         bool readable;

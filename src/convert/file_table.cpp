@@ -7,11 +7,16 @@ namespace {
 
 int openFailure(FileCause cause) {
     switch (cause) {
-        case FileCause::Ok: return NO_FAILURE;
-        case FileCause::PathNotFound: return PATH_NOT_FOUND;
-        case FileCause::AccessDenied: return PERMISSION_DENIED;
-        case FileCause::DeviceUnavailable: return DEVICE_UNAVAILABLE;
-        case FileCause::Other: break;
+        case FileCause::Ok:
+            return NO_FAILURE;
+        case FileCause::PathNotFound:
+            return PATH_NOT_FOUND;
+        case FileCause::AccessDenied:
+            return PERMISSION_DENIED;
+        case FileCause::DeviceUnavailable:
+            return DEVICE_UNAVAILABLE;
+        case FileCause::Other:
+            break;
     }
     return FILE_NOT_FOUND;
 }

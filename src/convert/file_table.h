@@ -15,7 +15,7 @@
 namespace quillbrook {
 
 class FileTable {
-public:
+  public:
     explicit FileTable(Platform& platform) : platform_(platform) {}
     FileTable(const FileTable&) = delete;
     FileTable& operator=(const FileTable&) = delete;
@@ -52,7 +52,7 @@ public:
 
     bool isOpen(int number) const { return files_.count(number) != 0; }
 
-private:
+  private:
     enum class Way : std::uint8_t { Image, Listing };
     struct OpenFile {
         FileHandle handle;

@@ -4,8 +4,7 @@
 
 namespace quillbrook {
 
-StepOutcome readImage(RunState& state, FileTable& files, ReadValues& values,
-                      StepControl& control) {
+StepOutcome readImage(RunState& state, FileTable& files, ReadValues& values, StepControl& control) {
     state.imageFile = files.lowestFreeNumber();
     if (!control.carryOn(files.openImage(state.imageFile, state.imagePath), STEP_OPEN_IMAGE))
         return StepOutcome::End;

@@ -29,8 +29,7 @@ StepOutcome writeListing(RunState& state, FileTable& files, ReadValues& values,
         }
         for (std::uint16_t i = 0; i < state.chunkLength; ++i) {
             // A failed read leaves the byte of the last read that worked.
-            if (!control.carryOn(files.readByte(state.imageFile, values.byte),
-                                 STEP_READ_CODE_BYTE))
+            if (!control.carryOn(files.readByte(state.imageFile, values.byte), STEP_READ_CODE_BYTE))
                 return StepOutcome::End;
             state.chunkBuffer[i] = values.byte;
         }
@@ -54,8 +53,7 @@ StepOutcome writeListing(RunState& state, FileTable& files, ReadValues& values,
     state.lineText = lineNumberText(state.lineTens, state.lineUnits);
     state.lineText += form.callHead;
     state.lineText += hexText(state.startAddress);
-    if (!control.carryOn(files.writeLine(state.listingFile, state.lineText),
-                         STEP_WRITE_CALL_LINE))
+    if (!control.carryOn(files.writeLine(state.listingFile, state.lineText), STEP_WRITE_CALL_LINE))
         return StepOutcome::End;
 
     std::uint64_t length = 0;

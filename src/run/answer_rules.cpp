@@ -8,9 +8,12 @@ constexpr char COMMA = 44;
 
 int digitValue(char c, int base) {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
     return value < base ? value : -1;
 }
 
@@ -51,7 +54,8 @@ std::optional<std::string> answerValueText(std::string_view typedText) {
                     continue;
                 }
                 break;
-            case State::Closed: return std::nullopt;
+            case State::Closed:
+                return std::nullopt;
         }
         value.push_back(c);
     }

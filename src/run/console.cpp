@@ -91,8 +91,7 @@ void Console::printBlankLine() { printText("", true); }
 
 void Console::printMessageLine(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
-        const bool wouldNotFit =
-            column_ + static_cast<int>(item.size()) - 1 > SCREEN_COLUMNS;
+        const bool wouldNotFit = column_ + static_cast<int>(item.size()) - 1 > SCREEN_COLUMNS;
         if (!pendingWrap_ && column_ != 1 && wouldNotFit) newLine();
         printText(item, false);
     }

@@ -30,7 +30,7 @@ using ScreenAllocator = std::function<std::unique_ptr<ScreenCells>()>;
 std::unique_ptr<ScreenCells> allocateScreen();
 
 class Console {
-public:
+  public:
     explicit Console(Platform& platform, ScreenAllocator allocator = allocateScreen);
 
     void setWindowTitle(std::string_view title);
@@ -60,7 +60,7 @@ public:
     bool pendingWrap() const { return pendingWrap_; }
     bool cursorMarkShown() const { return markShown_; }
 
-private:
+  private:
     enum class AnswerKind { Text, Byte };
     struct Answer {
         std::string text;

@@ -13,7 +13,7 @@ namespace quillbrook {
 namespace {
 
 class ConversionRun final : public StepControl {
-public:
+  public:
     ConversionRun(Platform& platform, ScreenAllocator allocator)
         : platform_(platform), console_(platform, std::move(allocator)), files_(platform) {}
 
@@ -30,7 +30,7 @@ public:
         return !platform_.endRequested();
     }
 
-private:
+  private:
     // The dialog for a failure the run does not test for. False: the user chose to end.
     bool showUnhandledError(int number, int stepNumber) {
         const DialogAnswer answer =
@@ -76,14 +76,20 @@ private:
         if (!assembled) return refuse(ERROR_ASSEMBLY_FAILED);
 
         switch (readImage(state_, files_, readValues_, *this)) {
-            case StepOutcome::End: return RunEnd::EndedEarly;
-            case StepOutcome::Refuse: return reportFailure();
-            case StepOutcome::Continue: break;
+            case StepOutcome::End:
+                return RunEnd::EndedEarly;
+            case StepOutcome::Refuse:
+                return reportFailure();
+            case StepOutcome::Continue:
+                break;
         }
         switch (writeListing(state_, files_, readValues_, *this)) {
-            case StepOutcome::End: return RunEnd::EndedEarly;
-            case StepOutcome::Refuse: return reportFailure();
-            case StepOutcome::Continue: break;
+            case StepOutcome::End:
+                return RunEnd::EndedEarly;
+            case StepOutcome::Refuse:
+                return reportFailure();
+            case StepOutcome::Continue:
+                break;
         }
 
         console_.printBlankLine();

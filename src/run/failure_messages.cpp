@@ -27,11 +27,21 @@ std::vector<std::string> failureMessageItems(std::uint8_t code, const MessageVal
     for (std::size_t i = 0; i < message->itemCount; ++i) {
         const MessageItem& item = message->items[i];
         switch (item.value) {
-            case MessageValue::None: items.emplace_back(item.text); break;
-            case MessageValue::ListingLength: items.push_back(hexText(values.listingLength)); break;
-            case MessageValue::RamCapacity: items.push_back(hexText(values.ramCapacity)); break;
-            case MessageValue::StartAddress: items.push_back(hexText(values.startAddress)); break;
-            case MessageValue::AssemblerPath: items.push_back(values.assemblerPath); break;
+            case MessageValue::None:
+                items.emplace_back(item.text);
+                break;
+            case MessageValue::ListingLength:
+                items.push_back(hexText(values.listingLength));
+                break;
+            case MessageValue::RamCapacity:
+                items.push_back(hexText(values.ramCapacity));
+                break;
+            case MessageValue::StartAddress:
+                items.push_back(hexText(values.startAddress));
+                break;
+            case MessageValue::AssemblerPath:
+                items.push_back(values.assemblerPath);
+                break;
         }
     }
     return items;

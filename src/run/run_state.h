@@ -11,9 +11,9 @@
 namespace quillbrook {
 
 struct RunState {
-    std::string sourcePath;   // as typed
-    std::string imagePath;    // derived from sourcePath
-    std::string listingPath;  // derived from sourcePath
+    std::string sourcePath;            // as typed
+    std::string imagePath;             // derived from sourcePath
+    std::string listingPath;           // derived from sourcePath
     std::uint8_t basicVersion = 0;     // 0 = v2.1 or less, 1 = v3.0
     std::uint8_t pokeCompression = 0;  // 0 = "&Hxx" values, 1 = "&xx"
     std::uint8_t errorCode = 0;        // 0 = no failure, else a key of FAILURE_MESSAGES

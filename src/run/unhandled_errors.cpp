@@ -14,8 +14,8 @@ std::string unhandledErrorCaption(int number) {
 }
 
 std::string unhandledErrorText(int number, int stepNumber) {
-    std::string text = "Line: " + std::to_string(static_cast<unsigned>(stepNumber)) +
-                       " (in main module)\n";
+    std::string text =
+        "Line: " + std::to_string(static_cast<unsigned>(stepNumber)) + " (in main module)\n";
     text += unhandledErrorDescription(number);
     text += "\nContinue?";
     return text;

@@ -47,7 +47,7 @@ std::string unhandledErrorText(int number, int stepNumber);
 // happens; otherwise the user is asked whether to go on. Returns false when the program must
 // end now (the user answered No, or the end was requested).
 class StepControl {
-public:
+  public:
     virtual ~StepControl() = default;
     virtual bool carryOn(int failureNumber, int stepNumber) = 0;
 };

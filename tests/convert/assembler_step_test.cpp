@@ -62,8 +62,9 @@ TEST(RunAssemblerTest, SucceedsOnlyWhenStartedAndStatusZero) {
 
 TEST(HexTextTest, UpperCaseWithoutLeadingZeros) {
     const std::pair<std::uint64_t, std::string> rows[] = {
-        {0, "0"}, {10, "A"}, {15, "F"}, {16, "10"}, {169, "A9"}, {255, "FF"},
-        {0x0FFF, "FFF"}, {0x6000, "6000"}, {0xFFFF, "FFFF"}, {0x10000, "10000"}, {1986, "7C2"}};
+        {0, "0"},         {10, "A"},          {15, "F"},       {16, "10"},
+        {169, "A9"},      {255, "FF"},        {0x0FFF, "FFF"}, {0x6000, "6000"},
+        {0xFFFF, "FFFF"}, {0x10000, "10000"}, {1986, "7C2"}};
     for (const auto& [value, text] : rows) EXPECT_EQ(hexText(value), text) << value;
 }
 
@@ -97,9 +98,10 @@ TEST(FailureMessagesTest, EveryCodeHasItsLine) {
 
 TEST(UnhandledErrorTest, CaptionAndThreeLines) {
     EXPECT_EQ(unhandledErrorCaption(63), "Unhandled Error #63");
-    EXPECT_EQ(unhandledErrorText(63, 149), "Line: 149 (in main module)\nBad record number\nContinue?");
+    EXPECT_EQ(unhandledErrorText(63, 149),
+              "Line: 149 (in main module)\nBad record number\nContinue?");
     const std::pair<int, std::string> rows[] = {
-        {52, "Bad file name or number"}, {53, "File not found"},  {54, "Bad file mode"},
+        {52, "Bad file name or number"}, {53, "File not found"},     {54, "Bad file mode"},
         {63, "Bad record number"},       {68, "Device unavailable"}, {70, "Permission denied"},
         {75, "Path/File access error"},  {76, "Path not found"}};
     for (const auto& [number, text] : rows) EXPECT_EQ(unhandledErrorDescription(number), text);

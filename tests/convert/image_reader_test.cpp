@@ -77,8 +77,8 @@ TEST(ImageReaderTest, RamWindowChecksAtTheEdgesOfBothVersions) {
         {1, 0x0000, 0x0000, 5, 0},
     };
     for (const WindowRow& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "version " << int(row.version) << " start "
-                                          << std::hex << row.start << " end " << row.end);
+        SCOPED_TRACE(::testing::Message() << "version " << int(row.version) << " start " << std::hex
+                                          << row.start << " end " << row.end);
         Reading reading(makeImage(row.start, row.end), row.version);
         EXPECT_EQ(reading.state.startAddress, row.start);
         EXPECT_EQ(reading.state.endAddress, row.end);
@@ -86,8 +86,7 @@ TEST(ImageReaderTest, RamWindowChecksAtTheEdgesOfBothVersions) {
         EXPECT_EQ(reading.state.bytesLeft, row.bytesLeft);
         EXPECT_EQ(reading.state.ramCapacity, row.version ? 4086 : 1982);
         EXPECT_EQ(reading.state.errorCode, row.errorCode);
-        EXPECT_EQ(reading.outcome,
-                  row.errorCode ? StepOutcome::Refuse : StepOutcome::Continue);
+        EXPECT_EQ(reading.outcome, row.errorCode ? StepOutcome::Refuse : StepOutcome::Continue);
         EXPECT_TRUE(reading.control.failures.empty());
     }
 }
@@ -110,8 +109,8 @@ TEST(ImageReaderTest, FilesTakeNumbersOneAndTwo) {
 }
 
 TEST(ImageReaderTest, VectorsBeyondTheEndOfAShortImageReadAsZero) {
-    for (std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{40970},
-                               std::size_t{40972}}) {
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{16}, std::size_t{40970}, std::size_t{40972}}) {
         SCOPED_TRACE(length);
         std::string image = makeImage(0x6000, 0x6006).substr(0, length);
         Reading reading(image, 1);

@@ -75,14 +75,10 @@ struct ChunkRow {
 
 TEST(ListingWriterTest, ChunksOf48ValuesWithNumbersWithoutGaps) {
     const ChunkRow rows[] = {
-        {0, {0}},
-        {1, {1}},
-        {47, {47}},
-        {48, {48}},
-        {49, {48, 1}},
-        {96, {48, 48}},
-        {97, {48, 48, 1}},
-        {480, {48, 48, 48, 48, 48, 48, 48, 48, 48, 48}},
+        {0, {0}},          {1, {1}},
+        {47, {47}},        {48, {48}},
+        {49, {48, 1}},     {96, {48, 48}},
+        {97, {48, 48, 1}}, {480, {48, 48, 48, 48, 48, 48, 48, 48, 48, 48}},
     };
     for (const ChunkRow& row : rows) {
         SCOPED_TRACE(row.codeBytes);
@@ -235,12 +231,12 @@ TEST(ListingRoundTripTest, GeneratedImagesComeBackByteForByte) {
             p.files["r.nes"].bytes =
                 makeImage(start, static_cast<std::uint16_t>(start + length), code);
         };
-        platform.feedText("r.asm\n" + std::to_string(version) + "\n" +
-                          std::to_string(compression) + "\n");
+        platform.feedText("r.asm\n" + std::to_string(version) + "\n" + std::to_string(compression) +
+                          "\n");
         runConversion(platform);
         const std::string& listing = platform.files["r.bas"].bytes;
-        SCOPED_TRACE(::testing::Message() << "round " << round << " start " << std::hex
-                                          << start << " length " << std::dec << length);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " start " << std::hex << start
+                                          << " length " << std::dec << length);
 
         Parsed parsed = parseListing(listing, compression == 0);
         ASSERT_TRUE(parsed.ok) << parsed.problem;
@@ -253,8 +249,7 @@ TEST(ListingRoundTripTest, GeneratedImagesComeBackByteForByte) {
         EXPECT_EQ(platform.row(8), fits ? "File created successfully!"
                                         : "Output file is $" + hexText(listing.size()) +
                                               " bytes! It must be $" +
-                                              hexText(version ? 4086 : 1982) +
-                                              " bytes or less.");
+                                              hexText(version ? 4086 : 1982) + " bytes or less.");
     }
 }
 

@@ -19,7 +19,7 @@ std::string trimmed(std::string text) {
 }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     FakePlatform platform;
     Console console{platform};
 
@@ -175,7 +175,9 @@ TEST_F(ConsoleTest, ByteAnswerTable) {
         {"\"1\"", "\"1\"", 1},
         {"\"1\"2", "\"1\"", 1},
         {"\"&H2", "\"&H2", 2},
-        {"\x1b" "5", "5", 5},
+        {"\x1b"
+         "5",
+         "5", 5},
         {"5\t", "5", 5},
         {"12\b3", "13", 13},
         {"\b\b7", "7", 7},
@@ -217,7 +219,9 @@ TEST_F(ConsoleTest, TextAnswerTable) {
         {"ab\b", "a", "a"},
         {"\b", "", ""},
         {"x\n", "x", "x"},  // only the first Enter counts
-        {"a\x0a\x0b\x0c\x1c\x1d\x1e\x1f" "b", "ab", "ab"},
+        {"a\x0a\x0b\x0c\x1c\x1d\x1e\x1f"
+         "b",
+         "ab", "ab"},
         {"a\ab", "ab", "ab"},
     };
     for (const TextAnswerRow& r : rows) {

@@ -60,13 +60,12 @@ TEST(ConversionRunTest, SuccessWritesTheListingAndReports) {
     const std::string image = makeImage(0x6000, 0x6006, HELLO_CODE);
     fixture.run("game.asm\n1\n0\n");
     EXPECT_EQ(fixture.end, RunEnd::AfterPause);
-    EXPECT_EQ(linesBeforePause(fixture.platform),
-              (std::vector<std::string>{"", "", SOURCE_LINE, VERSION_LINE_1,
-                                        COMPRESSION_LINE_0 + " 0", "", "",
-                                        "File created successfully!"}));
+    EXPECT_EQ(
+        linesBeforePause(fixture.platform),
+        (std::vector<std::string>{"", "", SOURCE_LINE, VERSION_LINE_1, COMPRESSION_LINE_0 + " 0",
+                                  "", "", "File created successfully!"}));
     EXPECT_EQ(fixture.platform.row(25), PAUSE);
-    EXPECT_EQ(fixture.listing(),
-              "1 POKE &H6000,&HA9,&H1,&H8D,&H0,&H20,&H60\r\n2 CALL &H6000\r\n");
+    EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&HA9,&H1,&H8D,&H0,&H20,&H60\r\n2 CALL &H6000\r\n");
     EXPECT_EQ(fixture.platform.files["game.nes"].bytes, image);  // never written
     ASSERT_EQ(fixture.platform.started.size(), 1u);
     EXPECT_EQ(fixture.platform.started[0].program, "_asm6/asm6");
@@ -96,10 +95,16 @@ TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
         {"version 255", "", "game.asm\n255\n0\n", 2, "Invalid Family Basic value selected!"},
         {"version 1.0 is 10", "", "game.asm\n1.0\n", 2, "Invalid Family Basic value selected!"},
         {"compression 2", "", "game.asm\n1\n2\n", 3, "Invalid compression value selected!"},
-        {"assembler failed", "", "game.asm\n1\n0\n", 3,
+        {"assembler failed",
+         "",
+         "game.asm\n1\n0\n",
+         3,
          "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
          {true, 1}},
-        {"assembler missing", "", "game.asm\n1\n0\n", 3,
+        {"assembler missing",
+         "",
+         "game.asm\n1\n0\n",
+         3,
          "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
          {false, 0}},
         {"start above RAM", makeImage(0x8000, 0x8006), "game.asm\n1\n0\n", 3,
@@ -271,8 +276,8 @@ TEST(ConversionRunTest, FailedCodeReadRepeatsTheLastByteRead) {
 }
 
 TEST(ConversionRunTest, FailedWriteLeavesItsLineOutAndGoesOn) {
-    for (auto [cause, number] : {std::pair{FileCause::Other, 75},
-                                 std::pair{FileCause::AccessDenied, 70}}) {
+    for (auto [cause, number] :
+         {std::pair{FileCause::Other, 75}, std::pair{FileCause::AccessDenied, 70}}) {
         RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
         fixture.platform.failures["game.bas"].write = cause;
         fixture.run("game.asm\n1\n0\n");
@@ -307,8 +312,7 @@ TEST(ConversionRunTest, NoInTheDialogOfTheSizeCheckEndsWithoutMessage) {
 
 TEST(ConversionRunTest, EndRequestWhileAPromptWaitsEndsAtOnce) {
     const std::pair<std::string, bool> rows[] = {
-        {"", false}, {"game.asm\n", false}, {"game.asm\n1\n", false},
-        {"game.asm\n1\n0\n", true}};
+        {"", false}, {"game.asm\n", false}, {"game.asm\n1\n", false}, {"game.asm\n1\n0\n", true}};
     for (const auto& [keys, reachesPause] : rows) {
         SCOPED_TRACE(keys);
         RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
