@@ -116,12 +116,16 @@ void Context::fatalError(std::string message) {
 
 bool Context::evaluate(Scanner& s, Value& v) {
     if (parser.parse(s, v)) return true;
+    expressionFailed();
+    return false;
+}
+
+void Context::expressionFailed() {
     if (parser.error() == ExpressionError::DivisionByZero) {
         valueError(parser.message());
     } else {
         definiteError(parser.message());
     }
-    return false;
 }
 
 bool Context::requireKnown(const Value& v) {

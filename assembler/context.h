@@ -73,6 +73,8 @@ class Context : public SymbolSource {
 
     // Parses an expression, reporting a malformed one. False on error.
     bool evaluate(Scanner& s, Value& v);
+    // Reports the error of the parser's last parse.
+    void expressionFailed();
     // Reports an unknown value ("undefined symbol 'x'"); true when v is known.
     bool requireKnown(const Value& v);
     // Reports anything left on the line after the operand.

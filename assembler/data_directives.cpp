@@ -38,25 +38,30 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     }
 }
 
-// A string item of DB: its characters, each plus the offset of a following "+expr"/"-expr".
-// False when the item is no string item after all (a one-character value in an expression).
+// A string item of DB: its characters, each plus the offset of a following sum ("ABC"+1,
+// "ABC"-2+x*3). The offset is only the + and - terms, so any other operator after the string
+// is an error rather than a silent change of meaning. False when the item is a single
+// character: a character constant, a value like any other ('A'+1&3).
 bool stringItem(Context& ctx, Scanner& s) {
     std::size_t start = s.position();
     if (!s.quoted(ctx.quoteBuffer)) {
         ctx.definiteError("missing closing quote");
         return true;
     }
+    if (ctx.quoteBuffer.size() == 1) {
+        s.setPosition(start);
+        return false;
+    }
     s.skipBlanks();
-    char next = s.peek();
     Value offset{0, true};
-    if (next == '+' || next == '-') {
-        if (!ctx.evaluate(s, offset)) return true;
-        if (!ctx.requireKnown(offset)) offset.number = 0;
-    } else if (!(s.atEnd() || next == ',')) {
-        if (ctx.quoteBuffer.size() == 1) {
-            s.setPosition(start);
-            return false;
+    if (s.peek() == '+' || s.peek() == '-') {
+        if (!ctx.parser.parseAdditiveTail(s, offset)) {
+            ctx.expressionFailed();
+            return true;
         }
+        if (!ctx.requireKnown(offset)) offset.number = 0;
+    }
+    if (!(s.atEnd() || s.peek() == ',')) {
         ctx.definiteError("unexpected " + quoteSource(s.upcoming()) + " after a string");
         return true;
     }

@@ -38,6 +38,15 @@ bool ExpressionParser::parse(Scanner& scanner, Value& result) {
     return logicalOr(result);
 }
 
+bool ExpressionParser::parseAdditiveTail(Scanner& scanner, Value& value) {
+    s_ = &scanner;
+    depth_ = 0;
+    error_ = ExpressionError::None;
+    message_.clear();
+    firstUnknown_ = {};
+    return additiveTail(value);
+}
+
 bool ExpressionParser::fail(std::string message) {
     if (error_ == ExpressionError::None) {
         error_ = ExpressionError::Syntax;
@@ -165,8 +174,9 @@ bool ExpressionParser::shift(Value& v) {
     }
 }
 
-bool ExpressionParser::additive(Value& v) {
-    if (!multiplicative(v)) return false;
+bool ExpressionParser::additive(Value& v) { return multiplicative(v) && additiveTail(v); }
+
+bool ExpressionParser::additiveTail(Value& v) {
     for (;;) {
         s_->skipBlanks();
         char c = s_->peek();

@@ -41,6 +41,9 @@ class ExpressionParser {
     // Parses one expression at the scanner's cursor and leaves the cursor after it. False on an
     // error; then error() says what and message() says it in words.
     bool parse(Scanner& scanner, Value& result);
+    // Continues a sum whose left operand is already in value: reads the "+ term" and "- term"
+    // that follow, each term with what binds tighter than + and - (a string item's offset).
+    bool parseAdditiveTail(Scanner& scanner, Value& value);
 
     ExpressionError error() const { return error_; }
     const std::string& message() const { return message_; }
@@ -58,6 +61,7 @@ class ExpressionParser {
     bool relational(Value& v);
     bool shift(Value& v);
     bool additive(Value& v);
+    bool additiveTail(Value& v);
     bool multiplicative(Value& v);
     bool unary(Value& v);
     bool primary(Value& v);

@@ -77,11 +77,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             ctx.definiteError(message);
             return;
         case OperandStatus::ExpressionFailed:
-            if (ctx.parser.error() == ExpressionError::DivisionByZero) {
-                ctx.valueError(ctx.parser.message());
-            } else {
-                ctx.definiteError(ctx.parser.message());
-            }
+            ctx.expressionFailed();
             return;
     }
     const Value& v = op.value;

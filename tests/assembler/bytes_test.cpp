@@ -73,6 +73,16 @@ TEST(AssemblerBytes, StringsAndData) {
         {"db \"ABC\" + 2 - 1", "42 43 44"},
         {"db \"a\\\"b\"", "61 22 62"},
         {"db \"A\"*2", "82"},
+        // A single character in either quotes is a value with the usual precedence.
+        {"db 'A' + 1 & 3, \"A\" + 1 & 3", "02 02"},
+        {"db 'A', \"A\", 'A'+1, \"A\"-1, '\\''+1", "41 41 42 40 28"},
+        // A longer string takes only the + and - terms that follow, each one whole.
+        {"db \"AB\"+1", "42 43"},
+        {"db \"AB\"+1*2, \"AB\" - 4/2", "43 44 3F 40"},
+        {"db \"AB\" + 3 - 1 * 2, 0", "42 43 00"},
+        {"db \"AB\"-(1+1), \"AB\"+<$1201", "3F 40 42 43"},
+        {"db \"AB\"+x, 'C'-1, \"D\"\nx = 1", "42 43 42 44"},
+        {"db \"\", 1, \"\"+5", "01"},
         {"db \"semi;colon\" ; comment", "73 65 6D 69 3B 63 6F 6C 6F 6E"},
         {"db 'xy'", "78 79"},
         {"byte 1\ndcb 2\ndc.b 3\n.byte 4", "01 02 03 04"},

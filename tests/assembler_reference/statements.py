@@ -32,7 +32,14 @@ def _fullyWrapped(text):
         return False
     depth = 0
     quoted = False
+    escaped = False  # '\'' is one character constant
     for i, c in enumerate(text):
+        if escaped:
+            escaped = False
+            continue
+        if quoted and c == "\\":
+            escaped = True
+            continue
         if c == "'":
             quoted = not quoted
         if quoted:
