@@ -12,8 +12,10 @@
 
 #include "assembler.h"
 #include "diagnostics.h"
+#include "directives.h"
 #include "expression.h"
 #include "listing.h"
+#include "opcode_table.h"
 #include "source_files.h"
 #include "source_stack.h"
 #include "symbol_table.h"
@@ -38,6 +40,13 @@ struct Conditional {
     bool parentActive;  // the lines around the block are assembled
     bool elseSeen;
     SourceLine where;
+};
+
+// What a word at the start of a statement names; all null when nothing.
+struct Keyword {
+    const Instruction* instruction = nullptr;
+    const Directive* directive = nullptr;
+    MacroDefinition* macro = nullptr;  // defined in this pass or an earlier one
 };
 
 // A MACRO or REPT body being copied until its ENDM or ENDR.
@@ -154,7 +163,8 @@ class Context : public SymbolSource {
     // Adds a line to the bytes of this pass; false (after a fatal error) past the limit.
     bool countBytes(const SourceLine& line);
     void assembleLine(const SourceLine& line);
-    void statement(Scanner& s, std::string_view word);
+    Keyword lookUpKeyword(std::string_view word);
+    void statement(Scanner& s, std::string_view word, const Keyword& keyword);
     void handleSkippedLine(std::string_view text);
     void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);

@@ -1,6 +1,7 @@
 #include "directives.h"
 
-#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "context.h"
@@ -188,8 +189,6 @@ void doError(Context& ctx, Scanner& s, std::string_view) {
     }
 }
 
-// Sorted by name for the binary search.
-
 constexpr Directive DIRECTIVES[] = {
     {"=", doAssign, false},       {"ALIGN", doAlign, false},   {"BASE", doBase, false},
     {"BIN", doIncbin, false},     {"BYTE", doBytes, false},    {"DB", doBytes, false},
@@ -206,11 +205,54 @@ constexpr Directive DIRECTIVES[] = {
     {"PAD", doPad, false},        {"REPT", doRept, false},     {"WORD", doWords, false},
 };
 
+constexpr std::size_t LONGEST = 9;
+
+// Every word at the start of a line that is not a mnemonic is looked up here (labels too), so
+// by a perfect hash: one pass over the word, one table read, one comparison.
+constexpr std::uint32_t hashName(std::string_view upper) {
+    std::uint32_t h = 2166136261u;
+    for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+constexpr int SLOT_BITS = 8;
+
+constexpr std::uint32_t slotOf(std::uint32_t hash, std::uint32_t multiplier) {
+    return (hash * multiplier) >> (32 - SLOT_BITS);
+}
+
+// The first multiplier that gives every directive a slot of its own.
+constexpr std::uint32_t findMultiplier() {
+    for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
+        bool used[1 << SLOT_BITS] = {};
+        bool clash = false;
+        for (const Directive& d : DIRECTIVES) {
+            std::uint32_t slot = slotOf(hashName(d.name), m);
+            if (used[slot]) {
+                clash = true;
+                break;
+            }
+            used[slot] = true;
+        }
+        if (!clash) return m;
+    }
+}
+
+constexpr std::uint32_t MULTIPLIER = findMultiplier();
+
+// Index + 1 into DIRECTIVES per slot; 0 is empty.
+constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
+    std::array<std::uint8_t, 1 << SLOT_BITS> slots{};
+    for (std::size_t i = 0; i < std::size(DIRECTIVES); ++i) {
+        slots[slotOf(hashName(DIRECTIVES[i].name), MULTIPLIER)] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
     if (!word.empty() && word[0] == '.') word.remove_prefix(1);
-    constexpr std::size_t LONGEST = 9;
     if (word.empty() || word.size() > LONGEST) return nullptr;
     char upper[LONGEST];
     for (std::size_t i = 0; i < word.size(); ++i) {
@@ -218,10 +260,9 @@ const Directive* findDirective(std::string_view word) {
         upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
     std::string_view key(upper, word.size());
-    auto it = std::lower_bound(std::begin(DIRECTIVES), std::end(DIRECTIVES), key,
-                               [](const Directive& d, std::string_view k) { return d.name < k; });
-    if (it == std::end(DIRECTIVES) || it->name != key) return nullptr;
-    return &*it;
+    std::uint8_t slot = SLOTS[slotOf(hashName(key), MULTIPLIER)];
+    if (slot == 0 || DIRECTIVES[slot - 1].name != key) return nullptr;
+    return &DIRECTIVES[slot - 1];
 }
 
 }  // namespace asm6

@@ -26,6 +26,74 @@ std::int32_t shiftRight(std::int32_t a, std::int32_t n) {
     return a >> n;
 }
 
+enum class BinaryOperator : std::uint8_t {
+    None,
+    LogicalOr,
+    LogicalAnd,
+    BitOr,
+    BitXor,
+    BitAnd,
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    ShiftLeft,
+    ShiftRight,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Modulo,
+};
+
+struct OperatorToken {
+    BinaryOperator op = BinaryOperator::None;
+    int precedence = 0;  // higher binds tighter; 0 ends the expression
+    int length = 0;
+};
+
+constexpr int ADDITIVE_PRECEDENCE = 9;
+
+// The binary operator spelled by the next two characters, if any. Which operator a spelling
+// means never depends on the level being parsed: "<>" is always "not equal", "<<" a shift.
+OperatorToken operatorAt(char c, char d) {
+    using B = BinaryOperator;
+    switch (c) {
+        case '|':
+            return d == '|' ? OperatorToken{B::LogicalOr, 1, 2} : OperatorToken{B::BitOr, 3, 1};
+        case '&':
+            return d == '&' ? OperatorToken{B::LogicalAnd, 2, 2} : OperatorToken{B::BitAnd, 5, 1};
+        case '^':
+            return {B::BitXor, 4, 1};
+        case '=':
+            return {B::Equal, 6, d == '=' ? 2 : 1};
+        case '!':
+            return d == '=' ? OperatorToken{B::NotEqual, 6, 2} : OperatorToken{};
+        case '<':
+            if (d == '<') return {B::ShiftLeft, 8, 2};
+            if (d == '>') return {B::NotEqual, 6, 2};
+            return d == '=' ? OperatorToken{B::LessOrEqual, 7, 2} : OperatorToken{B::Less, 7, 1};
+        case '>':
+            if (d == '>') return {B::ShiftRight, 8, 2};
+            return d == '=' ? OperatorToken{B::GreaterOrEqual, 7, 2}
+                            : OperatorToken{B::Greater, 7, 1};
+        case '+':
+            return {B::Add, ADDITIVE_PRECEDENCE, 1};
+        case '-':
+            return {B::Subtract, ADDITIVE_PRECEDENCE, 1};
+        case '*':
+            return {B::Multiply, 10, 1};
+        case '/':
+            return {B::Divide, 10, 1};
+        case '%':
+            return {B::Modulo, 10, 1};
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 bool ExpressionParser::parse(Scanner& scanner, Value& result) {
@@ -35,7 +103,7 @@ bool ExpressionParser::parse(Scanner& scanner, Value& result) {
     message_.clear();
     firstUnknown_ = {};  // a name from an earlier line would point into text that is gone
     result = Value{};
-    return logicalOr(result);
+    return operand(result, 1);
 }
 
 bool ExpressionParser::parseAdditiveTail(Scanner& scanner, Value& value) {
@@ -44,7 +112,7 @@ bool ExpressionParser::parseAdditiveTail(Scanner& scanner, Value& value) {
     error_ = ExpressionError::None;
     message_.clear();
     firstUnknown_ = {};
-    return additiveTail(value);
+    return binaryTail(value, ADDITIVE_PRECEDENCE);
 }
 
 bool ExpressionParser::fail(std::string message) {
@@ -59,166 +127,89 @@ void ExpressionParser::noteUnknown(std::string_view name, const Value& v) {
     if (!v.known && firstUnknown_.empty()) firstUnknown_ = name;
 }
 
-bool ExpressionParser::logicalOr(Value& v) {
-    if (!logicalAnd(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        if (!(s_->peek() == '|' && s_->peekAt(1) == '|')) return true;
-        s_->advance(2);
-        Value r;
-        if (!logicalAnd(r)) return false;
-        v = combine(v, r, (v.number != 0 || r.number != 0) ? 1 : 0);
-    }
+bool ExpressionParser::operand(Value& v, int minPrecedence) {
+    return unary(v) && binaryTail(v, minPrecedence);
 }
 
-bool ExpressionParser::logicalAnd(Value& v) {
-    if (!bitOr(v)) return false;
+bool ExpressionParser::binaryTail(Value& v, int minPrecedence) {
+    using B = BinaryOperator;
     for (;;) {
         s_->skipBlanks();
-        if (!(s_->peek() == '&' && s_->peekAt(1) == '&')) return true;
-        s_->advance(2);
+        OperatorToken t = operatorAt(s_->peek(), s_->peekAt(1));
+        if (t.precedence < minPrecedence || t.op == B::None) return true;
+        s_->advance(static_cast<std::size_t>(t.length));
         Value r;
-        if (!bitOr(r)) return false;
-        v = combine(v, r, (v.number != 0 && r.number != 0) ? 1 : 0);
-    }
-}
-
-bool ExpressionParser::bitOr(Value& v) {
-    if (!bitXor(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        if (!(s_->peek() == '|' && s_->peekAt(1) != '|')) return true;
-        s_->advance();
-        Value r;
-        if (!bitXor(r)) return false;
-        v = combine(v, r, wrap(bits(v.number) | bits(r.number)));
-    }
-}
-
-bool ExpressionParser::bitXor(Value& v) {
-    if (!bitAnd(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        if (s_->peek() != '^') return true;
-        s_->advance();
-        Value r;
-        if (!bitAnd(r)) return false;
-        v = combine(v, r, wrap(bits(v.number) ^ bits(r.number)));
-    }
-}
-
-bool ExpressionParser::bitAnd(Value& v) {
-    if (!equality(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        if (!(s_->peek() == '&' && s_->peekAt(1) != '&')) return true;
-        s_->advance();
-        Value r;
-        if (!equality(r)) return false;
-        v = combine(v, r, wrap(bits(v.number) & bits(r.number)));
-    }
-}
-
-bool ExpressionParser::equality(Value& v) {
-    if (!relational(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        char c = s_->peek(), d = s_->peekAt(1);
-        bool equal;
-        if (c == '=' && d == '=') {
-            equal = true;
-            s_->advance(2);
-        } else if (c == '=') {
-            equal = true;
-            s_->advance(1);
-        } else if ((c == '!' && d == '=') || (c == '<' && d == '>')) {
-            equal = false;
-            s_->advance(2);
-        } else {
-            return true;
+        if (!operand(r, t.precedence + 1)) return false;  // all of them group to the left
+        std::int32_t a = v.number, b = r.number;
+        std::int32_t n = 0;
+        switch (t.op) {
+            case B::LogicalOr:
+                n = (a != 0 || b != 0) ? 1 : 0;
+                break;
+            case B::LogicalAnd:
+                n = (a != 0 && b != 0) ? 1 : 0;
+                break;
+            case B::BitOr:
+                n = wrap(bits(a) | bits(b));
+                break;
+            case B::BitXor:
+                n = wrap(bits(a) ^ bits(b));
+                break;
+            case B::BitAnd:
+                n = wrap(bits(a) & bits(b));
+                break;
+            case B::Equal:
+                n = a == b ? 1 : 0;
+                break;
+            case B::NotEqual:
+                n = a != b ? 1 : 0;
+                break;
+            case B::Less:
+                n = a < b ? 1 : 0;
+                break;
+            case B::LessOrEqual:
+                n = a <= b ? 1 : 0;
+                break;
+            case B::Greater:
+                n = a > b ? 1 : 0;
+                break;
+            case B::GreaterOrEqual:
+                n = a >= b ? 1 : 0;
+                break;
+            case B::ShiftLeft:
+                n = shiftLeft(a, b);
+                break;
+            case B::ShiftRight:
+                n = shiftRight(a, b);
+                break;
+            case B::Add:
+                n = wrap(bits(a) + bits(b));
+                break;
+            case B::Subtract:
+                n = wrap(bits(a) - bits(b));
+                break;
+            case B::Multiply:
+                n = wrap(bits(a) * bits(b));
+                break;
+            case B::Divide:
+            case B::Modulo:
+                if (r.known && b == 0) {
+                    if (v.known) {
+                        error_ = ExpressionError::DivisionByZero;
+                        message_ = t.op == B::Divide ? "division by zero" : "modulo by zero";
+                        return false;
+                    }
+                    n = 0;  // the whole value is still open; a later pass decides
+                } else if (b == 0 || (a == INT32_MIN && b == -1)) {
+                    n = t.op == B::Divide ? a : 0;  // unknown divisor, or the one overflow
+                } else {
+                    n = t.op == B::Divide ? a / b : a % b;
+                }
+                break;
+            case B::None:
+                break;
         }
-        Value r;
-        if (!relational(r)) return false;
-        v = combine(v, r, ((v.number == r.number) == equal) ? 1 : 0);
-    }
-}
-
-bool ExpressionParser::relational(Value& v) {
-    if (!shift(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        char c = s_->peek(), d = s_->peekAt(1);
-        if (c != '<' && c != '>') return true;
-        if (d == c || (c == '<' && d == '>')) return true;  // shift or "<>"
-        bool orEqual = d == '=';
-        s_->advance(orEqual ? 2 : 1);
-        Value r;
-        if (!shift(r)) return false;
-        bool holds = c == '<' ? (orEqual ? v.number <= r.number : v.number < r.number)
-                              : (orEqual ? v.number >= r.number : v.number > r.number);
-        v = combine(v, r, holds ? 1 : 0);
-    }
-}
-
-bool ExpressionParser::shift(Value& v) {
-    if (!additive(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        char c = s_->peek();
-        if (!((c == '<' || c == '>') && s_->peekAt(1) == c)) return true;
-        s_->advance(2);
-        Value r;
-        if (!additive(r)) return false;
-        v = combine(v, r,
-                    c == '<' ? shiftLeft(v.number, r.number) : shiftRight(v.number, r.number));
-    }
-}
-
-bool ExpressionParser::additive(Value& v) { return multiplicative(v) && additiveTail(v); }
-
-bool ExpressionParser::additiveTail(Value& v) {
-    for (;;) {
-        s_->skipBlanks();
-        char c = s_->peek();
-        if (c != '+' && c != '-') return true;
-        s_->advance();
-        Value r;
-        if (!multiplicative(r)) return false;
-        v = combine(v, r,
-                    c == '+' ? wrap(bits(v.number) + bits(r.number))
-                             : wrap(bits(v.number) - bits(r.number)));
-    }
-}
-
-bool ExpressionParser::multiplicative(Value& v) {
-    if (!unary(v)) return false;
-    for (;;) {
-        s_->skipBlanks();
-        char c = s_->peek();
-        if (c != '*' && c != '/' && c != '%') return true;
-        s_->advance();
-        Value r;
-        if (!unary(r)) return false;
-        if (c == '*') {
-            v = combine(v, r, wrap(bits(v.number) * bits(r.number)));
-            continue;
-        }
-        if (r.known && r.number == 0) {
-            if (!v.known) {  // the whole value is still open; a later pass decides
-                v = combine(v, r, 0);
-                continue;
-            }
-            error_ = ExpressionError::DivisionByZero;
-            message_ = c == '/' ? "division by zero" : "modulo by zero";
-            return false;
-        }
-        std::int32_t q;
-        if (r.number == 0 || (v.number == INT32_MIN && r.number == -1)) {
-            q = c == '/' ? v.number : 0;  // unknown divisor, or the one quotient that overflows
-        } else {
-            q = c == '/' ? v.number / r.number : v.number % r.number;
-        }
-        v = combine(v, r, q);
+        v = combine(v, r, n);
     }
 }
 
@@ -283,10 +274,16 @@ bool ExpressionParser::namelessReference(Value& v) {
 bool ExpressionParser::primary(Value& v) {
     s_->skipBlanks();
     char c = s_->peek();
+    if (isNameStart(c)) {
+        std::string_view name = s_->name();
+        v = symbols_.symbol(name);
+        noteUnknown(name, v);
+        return true;
+    }
     if (c == '(') {
         if (++depth_ > MAX_EXPRESSION_DEPTH) return fail("expression nested too deeply");
         s_->advance();
-        if (!logicalOr(v)) return false;
+        if (!operand(v, 1)) return false;
         if (!s_->accept(')')) return fail("missing ')'");
         --depth_;
         return true;
@@ -319,12 +316,6 @@ bool ExpressionParser::primary(Value& v) {
                                              : "a string of several characters is no value");
         }
         v = Value{static_cast<unsigned char>(quoteBuffer_[0]), true};
-        return true;
-    }
-    if (isNameStart(c)) {
-        std::string_view name = s_->name();
-        v = symbols_.symbol(name);
-        noteUnknown(name, v);
         return true;
     }
     if (c == '\0' || c == ';') return fail("missing value");

@@ -1,5 +1,7 @@
 // Expressions: 32-bit signed values with the operator table of the syntax, parsed and evaluated
-// in one go by recursive descent, one function per precedence level. A value is "unknown" when
+// in one go: unary operators and primaries by recursive descent, binary operators by
+// precedence climbing, so that a lone name or number costs one look at the operator after it
+// rather than a descent through every level. A value is "unknown" when
 // it uses a symbol that has no value yet; unknown values flow through every operator, so that
 // early passes can go on and later ones fill them in.
 #pragma once
@@ -52,17 +54,9 @@ class ExpressionParser {
     std::string_view firstUnknown() const { return firstUnknown_; }
 
   private:
-    bool logicalOr(Value& v);
-    bool logicalAnd(Value& v);
-    bool bitOr(Value& v);
-    bool bitXor(Value& v);
-    bool bitAnd(Value& v);
-    bool equality(Value& v);
-    bool relational(Value& v);
-    bool shift(Value& v);
-    bool additive(Value& v);
-    bool additiveTail(Value& v);
-    bool multiplicative(Value& v);
+    // Binary operators binding at least as tightly as minPrecedence, after the left operand v.
+    bool binaryTail(Value& v, int minPrecedence);
+    bool operand(Value& v, int minPrecedence);  // a unary expression and its tail
     bool unary(Value& v);
     bool primary(Value& v);
     bool namelessReference(Value& v);

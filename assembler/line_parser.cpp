@@ -97,12 +97,26 @@ void Context::handleRecordedLine(const SourceLine& line) {
     }
 }
 
+Keyword Context::lookUpKeyword(std::string_view word) {
+    Keyword k;
+    if (word[0] != '.') {
+        k.instruction = findInstruction(word);
+        if (k.instruction != nullptr) return k;
+    }
+    k.directive = findDirective(word);
+    if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
+    if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
+    return k;
+}
+
 void Context::assembleLine(const SourceLine& line) {
     if (recording.kind != Recording::Kind::None) {
         handleRecordedLine(line);
         return;
     }
-    std::string_view text = line.text.substr(0, commentStart(line.text));
+    // The scanner ends the operand at a ';' itself; only EQU replacement must not see the
+    // comment.
+    std::string_view text = line.text;
     if (skipping()) {
         handleSkippedLine(text);
         return;
@@ -110,7 +124,10 @@ void Context::assembleLine(const SourceLine& line) {
     lineHadError = false;
     currentAddressStart = address;
     currentOutputStart = output.size();
-    if (equsThisPass > 0 && !replaceEqus(text)) return;
+    if (equsThisPass > 0) {
+        text = text.substr(0, commentStart(text));
+        if (!replaceEqus(text)) return;
+    }
 
     auto noteListing = [&] {
         if (options.listing) {
@@ -118,33 +135,11 @@ void Context::assembleLine(const SourceLine& line) {
                          output.size() - currentOutputStart, line.text);
         }
     };
+    auto withoutComment = [](std::string_view t) { return t.substr(0, commentStart(t)); };
     Scanner s(text);
     s.skipBlanks();
     char c = s.peek();
-    if (c == '+' || c == '-') {
-        std::size_t start = s.position();
-        while (s.peek() == c) s.advance();
-        if (isNameStart(s.peek()) && s.peek() != '@') {
-            while (isNameChar(s.peek())) s.advance();
-        }
-        std::string_view spelling = text.substr(start, s.position() - start);
-        if (s.peek() == ':') s.advance();
-        if (s.peek() != '\0' && !isBlank(s.peek()) && s.peek() != ';') {
-            definiteError("malformed line: " + quoteSource(text.substr(start)));
-            return;
-        }
-        namelessLabels.define(spelling, static_cast<std::int32_t>(address));
-    } else if (c == '$') {
-        s.advance();
-        if (s.accept('=') && s.peek() != '=') {
-            findDirective("BASE")->handler(*this, s, "BASE");
-            if (!lineHadError) expectEnd(s);
-        } else {
-            definiteError("malformed line: " + quoteSource(text));
-        }
-        noteListing();
-        return;
-    } else if (isNameStart(c) || c == '.') {
+    if (isNameStart(c) || c == '.') {
         std::string_view word = s.name();
         if (s.peek() == ':') {
             s.advance();
@@ -155,9 +150,14 @@ void Context::assembleLine(const SourceLine& line) {
             defineLabel(word);
         } else {
             std::size_t afterWord = s.position();
-            bool assignment = s.accept('=') && s.peek() != '=';
-            if (!assignment) s.setPosition(afterWord);
-            bool equ = !assignment && s.acceptWord("EQU");
+            s.skipBlanks();
+            bool assignment = s.peek() == '=' && s.peekAt(1) != '=';
+            bool equ = false;
+            if (assignment) {
+                s.advance();
+            } else if (s.peek() == 'e' || s.peek() == 'E') {
+                equ = s.acceptWord("EQU");
+            }
             if (assignment || equ) {
                 if (word[0] == '.') {
                     definiteError("a name cannot start with '.': " + quoteSource(word));
@@ -169,14 +169,10 @@ void Context::assembleLine(const SourceLine& line) {
                 return;
             }
             s.setPosition(afterWord);
-            bool known = (word[0] != '.' && findInstruction(word) != nullptr) ||
-                         findDirective(word) != nullptr;
-            if (!known && word[0] != '.') {
-                auto it = macros.find(word);
-                known = it != macros.end() && it->second->definedPass == pass;
-            }
-            if (known) {
-                statement(s, word);
+            Keyword k = lookUpKeyword(word);
+            if (k.instruction != nullptr || k.directive != nullptr ||
+                (k.macro != nullptr && k.macro->definedPass == pass)) {
+                statement(s, word, k);
                 noteListing();
                 return;
             }
@@ -186,6 +182,29 @@ void Context::assembleLine(const SourceLine& line) {
             }
             defineLabel(word);
         }
+    } else if (c == '+' || c == '-') {
+        std::size_t start = s.position();
+        while (s.peek() == c) s.advance();
+        if (isNameStart(s.peek()) && s.peek() != '@') {
+            while (isNameChar(s.peek())) s.advance();
+        }
+        std::string_view spelling = text.substr(start, s.position() - start);
+        if (s.peek() == ':') s.advance();
+        if (s.peek() != '\0' && !isBlank(s.peek()) && s.peek() != ';') {
+            definiteError("malformed line: " + quoteSource(withoutComment(text.substr(start))));
+            return;
+        }
+        namelessLabels.define(spelling, static_cast<std::int32_t>(address));
+    } else if (c == '$') {
+        s.advance();
+        if (s.accept('=') && s.peek() != '=') {
+            findDirective("BASE")->handler(*this, s, "BASE");
+            if (!lineHadError) expectEnd(s);
+        } else {
+            definiteError("malformed line: " + quoteSource(withoutComment(text)));
+        }
+        noteListing();
+        return;
     } else if (!s.atEnd()) {
         definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
         return;
@@ -199,23 +218,22 @@ void Context::assembleLine(const SourceLine& line) {
                           quoteSource(s.upcoming()));
             return;
         }
-        statement(s, word);
+        statement(s, word, lookUpKeyword(word));
     }
     noteListing();
 }
 
-void Context::statement(Scanner& s, std::string_view word) {
-    const Instruction* instruction = word[0] != '.' ? findInstruction(word) : nullptr;
-    if (instruction != nullptr) {
-        encodeInstruction(*this, *instruction, s);
-    } else if (const Directive* d = findDirective(word)) {
-        d->handler(*this, s, word);
-    } else if (auto it = macros.find(word); it != macros.end() && word[0] != '.') {
-        if (it->second->definedPass != pass) {
+void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
+    if (k.instruction != nullptr) {
+        encodeInstruction(*this, *k.instruction, s);
+    } else if (k.directive != nullptr) {
+        k.directive->handler(*this, s, word);
+    } else if (k.macro != nullptr) {
+        if (k.macro->definedPass != pass) {
             definiteError("macro " + quoteSource(word) + " is used before its definition");
             return;
         }
-        callMacro(*it->second, s);
+        callMacro(*k.macro, s);
         return;
     } else {
         definiteError("unknown instruction or directive " + quoteSource(word));

@@ -1,6 +1,8 @@
 #include "opcode_table.h"
 
-#include <algorithm>
+#include <iterator>
+
+#include "scanner.h"
 
 namespace asm6 {
 
@@ -9,7 +11,7 @@ namespace {
 constexpr std::int16_t NA = NO_OPCODE;
 
 // Columns: implied, accumulator, immediate, zp, zp,X, zp,Y, abs, abs,X, abs,Y, (ind), (ind,X),
-// (ind),Y, relative. Sorted by mnemonic for the binary search.
+// (ind),Y, relative. In alphabetical order.
 constexpr Instruction INSTRUCTIONS[] = {
     // clang-format off
     {"ADC", {NA,   NA,   0x69, 0x65, 0x75, NA,   0x6D, 0x7D, 0x79, NA,   0x61, 0x71, NA  }},
@@ -96,19 +98,66 @@ std::string_view modeName(Mode mode) {
     return NAMES[static_cast<int>(mode)];
 }
 
-const Instruction* findInstruction(std::string_view word) {
-    if (word.size() != 3) return nullptr;
-    char key[3];
-    for (int i = 0; i < 3; ++i) {
-        char c = word[i];
-        key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+namespace {
+
+// Mnemonics are looked up on nearly every line, so by a perfect hash of the three letters
+// packed into one number: one multiplication, one table read, one comparison.
+constexpr std::uint32_t packMnemonic(char a, char b, char c) {
+    return static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b) << 8 |
+           static_cast<std::uint32_t>(c);
+}
+
+constexpr int SLOT_BITS = 8;
+
+constexpr std::uint32_t slotOf(std::uint32_t key, std::uint32_t multiplier) {
+    return (key * multiplier) >> (32 - SLOT_BITS);
+}
+
+constexpr std::size_t INSTRUCTION_COUNT = std::size(INSTRUCTIONS);
+
+constexpr std::uint32_t keyOf(const Instruction& i) {
+    return packMnemonic(i.mnemonic[0], i.mnemonic[1], i.mnemonic[2]);
+}
+
+// The first multiplier that gives every mnemonic a slot of its own.
+constexpr std::uint32_t findMultiplier() {
+    for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
+        bool used[1 << SLOT_BITS] = {};
+        bool clash = false;
+        for (const Instruction& i : INSTRUCTIONS) {
+            std::uint32_t slot = slotOf(keyOf(i), m);
+            if (used[slot]) {
+                clash = true;
+                break;
+            }
+            used[slot] = true;
+        }
+        if (!clash) return m;
     }
-    std::string_view k(key, 3);
-    auto it =
-        std::lower_bound(std::begin(INSTRUCTIONS), std::end(INSTRUCTIONS), k,
-                         [](const Instruction& i, std::string_view w) { return i.mnemonic < w; });
-    if (it == std::end(INSTRUCTIONS) || it->mnemonic != k) return nullptr;
-    return &*it;
+}
+
+constexpr std::uint32_t MULTIPLIER = findMultiplier();
+
+// Index + 1 into INSTRUCTIONS per slot; 0 is empty.
+constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
+    std::array<std::uint8_t, 1 << SLOT_BITS> slots{};
+    for (std::size_t i = 0; i < INSTRUCTION_COUNT; ++i) {
+        slots[slotOf(keyOf(INSTRUCTIONS[i]), MULTIPLIER)] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
+}  // namespace
+
+const Instruction* findInstruction(std::string_view word) {
+    if (word.size() != 3 || !isLetter(word[0]) || !isLetter(word[1]) || !isLetter(word[2])) {
+        return nullptr;
+    }
+    auto upper = [](char c) { return static_cast<char>(c & ~0x20); };  // letters only
+    std::uint32_t key = packMnemonic(upper(word[0]), upper(word[1]), upper(word[2]));
+    std::uint8_t slot = SLOTS[slotOf(key, MULTIPLIER)];
+    if (slot == 0 || keyOf(INSTRUCTIONS[slot - 1]) != key) return nullptr;
+    return &INSTRUCTIONS[slot - 1];
 }
 
 const Instruction* instructionsBegin() { return std::begin(INSTRUCTIONS); }

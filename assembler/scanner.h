@@ -4,25 +4,49 @@
 // text or a ';' that starts a comment.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace asm6 {
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+// Character classes, one table lookup each: the scanner asks them for every byte it reads.
+enum CharClass : std::uint8_t {
+    CHAR_BLANK = 1,
+    CHAR_DIGIT = 2,
+    CHAR_LETTER = 4,
+    CHAR_HEX = 8,
+    CHAR_NAME_START = 16,  // a letter, '_' or '@' (local)
+    CHAR_NAME = 32,        // a letter, a digit, '_' or '.' (DC.B, DS.W)
+};
+inline constexpr std::array<std::uint8_t, 256> CHAR_CLASSES = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c : {' ', '\t', '\r', '\f', '\v'}) table[c] = CHAR_BLANK;
+    for (int c = '0'; c <= '9'; ++c) table[c] = CHAR_DIGIT | CHAR_HEX | CHAR_NAME;
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        std::uint8_t hex = c <= 'F' ? CHAR_HEX : 0;
+        table[c] = table[c + 32] = CHAR_LETTER | hex | CHAR_NAME_START | CHAR_NAME;
+    }
+    table['_'] = CHAR_NAME_START | CHAR_NAME;
+    table['@'] = CHAR_NAME_START;
+    table['.'] = CHAR_NAME;
+    return table;
+}();
+inline bool hasClass(char c, std::uint8_t classes) {
+    return (CHAR_CLASSES[static_cast<unsigned char>(c)] & classes) != 0;
 }
+
+inline bool isBlank(char c) { return hasClass(c, CHAR_BLANK); }
+inline bool isDigit(char c) { return hasClass(c, CHAR_DIGIT); }
+inline bool isLetter(char c) { return hasClass(c, CHAR_LETTER); }
+inline bool isHexDigit(char c) { return hasClass(c, CHAR_HEX); }
 inline int hexValue(char c) {
     if (isDigit(c)) return c - '0';
     return (c | 0x20) - 'a' + 10;
 }
-// Names start with a letter, '_' or '@' (local); '.' may appear inside (DC.B, DS.W).
-inline bool isNameStart(char c) { return isLetter(c) || c == '_' || c == '@'; }
-inline bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
+inline bool isNameStart(char c) { return hasClass(c, CHAR_NAME_START); }
+inline bool isNameChar(char c) { return hasClass(c, CHAR_NAME); }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
