@@ -4,6 +4,12 @@
 
 namespace asm6 {
 
+namespace {
+
+constexpr std::size_t OUTPUT_RESERVE_BYTES = 1024 * 1024;
+
+}  // namespace
+
 Context::Context(const AssembleOptions& o)
     : options(o), frames(std::make_unique<Frame[]>(MAX_NESTING + 1)) {}
 
@@ -46,6 +52,9 @@ void Context::beginPass() {
     orgSeen = false;
     fillValue = 0;
     output.clear();
+    // Address space only: the system gives a page of memory when it is first written, so this
+    // costs nothing beyond the bytes emitted and spares the copies of a growing vector.
+    if (output.capacity() < OUTPUT_RESERVE_BYTES) output.reserve(OUTPUT_RESERVE_BYTES);
     inEnum = false;
     conditionals.clear();
     recording.kind = Recording::Kind::None;
@@ -128,8 +137,7 @@ void Context::expressionFailed() {
     }
 }
 
-bool Context::requireKnown(const Value& v) {
-    if (v.known) return true;
+bool Context::reportUnknown() {
     if (!wantsMessage()) {
         valueError({});
         return false;
@@ -151,24 +159,19 @@ void Context::expectEnd(Scanner& s) {
     if (!s.atEnd()) definiteError("unexpected " + quoteSource(s.upcoming()) + " after the operand");
 }
 
-void Context::emitByte(std::uint8_t b) {
-    if (!inEnum) {
-        if (output.size() >= MAX_OUTPUT_BYTES) {
-            fatalError("output larger than 16 MiB");
-            return;
-        }
-        output.push_back(b);
-    }
-    ++address;
-}
+void Context::outputTooLarge() { fatalError("output larger than 16 MiB"); }
 
 void Context::emitBytes(const std::uint8_t* bytes, std::size_t count) {
     if (!inEnum) {
         if (count > MAX_OUTPUT_BYTES - output.size()) {
-            fatalError("output larger than 16 MiB");
+            outputTooLarge();
             return;
         }
-        output.insert(output.end(), bytes, bytes + count);
+        if (count <= 8) {  // an instruction: cheaper than a general insert
+            for (std::size_t i = 0; i < count; ++i) output.push_back(bytes[i]);
+        } else {
+            output.insert(output.end(), bytes, bytes + count);
+        }
     }
     address += static_cast<std::int64_t>(count);
 }
@@ -177,7 +180,7 @@ bool Context::emitFill(std::int64_t count, std::uint8_t value) {
     if (count <= 0) return true;
     if (!inEnum) {
         if (static_cast<std::uint64_t>(count) > MAX_OUTPUT_BYTES - output.size()) {
-            fatalError("output larger than 16 MiB");
+            outputTooLarge();
             return false;
         }
         output.insert(output.end(), static_cast<std::size_t>(count), value);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "assembly_limits.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "expression.h"
@@ -85,12 +86,21 @@ class Context : public SymbolSource {
     // Reports the error of the parser's last parse.
     void expressionFailed();
     // Reports an unknown value ("undefined symbol 'x'"); true when v is known.
-    bool requireKnown(const Value& v);
+    bool requireKnown(const Value& v) { return v.known || reportUnknown(); }
     // Reports anything left on the line after the operand.
     void expectEnd(Scanner& s);
 
     // Emission at the current address; in an ENUM only the address moves.
-    void emitByte(std::uint8_t b);
+    void emitByte(std::uint8_t b) {
+        if (!inEnum) {
+            if (output.size() >= MAX_OUTPUT_BYTES) {
+                outputTooLarge();
+                return;
+            }
+            output.push_back(b);
+        }
+        ++address;
+    }
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
     // count fill bytes; false (after a fatal error) when the output would grow too large.
     bool emitFill(std::int64_t count, std::uint8_t value);
@@ -154,6 +164,8 @@ class Context : public SymbolSource {
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
   private:
+    bool reportUnknown();
+    void outputTooLarge();
     void beginPass();
     void runPass(std::uint32_t mainFile);
     bool nextLine(SourceLine& line);
@@ -169,7 +181,8 @@ class Context : public SymbolSource {
     void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
     Symbol* findVisible(std::string_view name);
-    bool roomForSymbol(std::uint32_t scope, std::string_view name);
+    bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
+    bool equDefinedNow(std::string_view name);
     void addError(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);
     void closeBlocks(const Frame& frame);

@@ -128,7 +128,9 @@ void ExpressionParser::noteUnknown(std::string_view name, const Value& v) {
 }
 
 bool ExpressionParser::operand(Value& v, int minPrecedence) {
-    return unary(v) && binaryTail(v, minPrecedence);
+    if (!unary(v)) return false;
+    s_->skipBlanks();
+    return !hasClass(s_->peek(), CHAR_BINARY) || binaryTail(v, minPrecedence);
 }
 
 bool ExpressionParser::binaryTail(Value& v, int minPrecedence) {
@@ -216,7 +218,7 @@ bool ExpressionParser::binaryTail(Value& v, int minPrecedence) {
 bool ExpressionParser::unary(Value& v) {
     s_->skipBlanks();
     char c = s_->peek();
-    if (c != '+' && c != '-' && c != '~' && c != '!' && c != '<' && c != '>') return primary(v);
+    if (!hasClass(c, CHAR_UNARY)) return primary(v);
     if ((c == '+' || c == '-') && namelessReference(v)) return true;
     if (++depth_ > MAX_EXPRESSION_DEPTH) return fail("expression nested too deeply");
     s_->advance();

@@ -33,6 +33,7 @@ bool LineReader::openFile(const std::filesystem::path& path) {
     close();
     file_ = openForReading(path);
     if (file_ == nullptr) return false;
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // reads go straight into our block
     if (buffer_.size() < BLOCK_BYTES) buffer_.resize(BLOCK_BYTES);
     return true;
 }

@@ -9,9 +9,9 @@ namespace {
 // After an expression: nothing, or ",X" / ",Y".
 OperandStatus indexSuffix(Scanner& s, Operand& operand, std::string& message) {
     if (!s.accept(',')) return OperandStatus::Ok;
-    if (s.acceptWord("X")) {
+    if (s.acceptLetter('X')) {
         operand.syntax = OperandSyntax::DirectX;
-    } else if (s.acceptWord("Y")) {
+    } else if (s.acceptLetter('Y')) {
         operand.syntax = OperandSyntax::DirectY;
     } else {
         message = "expected X or Y after ','";
@@ -28,7 +28,7 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
     if (s.atEnd()) return OperandStatus::Ok;
     std::size_t start = s.position();
 
-    if (instruction.has(Mode::Accumulator) && s.acceptWord("A")) {
+    if (instruction.has(Mode::Accumulator) && s.acceptLetter('A')) {
         if (s.atEnd()) {
             operand.syntax = OperandSyntax::Accumulator;
             return OperandStatus::Ok;
@@ -46,7 +46,7 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
         Value inner;
         if (parser.parse(s, inner)) {
             if (s.accept(',')) {
-                if (s.acceptWord("X") && s.accept(')') && s.atEnd()) {
+                if (s.acceptLetter('X') && s.accept(')') && s.atEnd()) {
                     operand.syntax = OperandSyntax::IndirectX;
                     operand.value = inner;
                     return OperandStatus::Ok;
@@ -61,7 +61,7 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
                     return OperandStatus::Ok;
                 }
                 std::size_t afterParen = s.position();
-                if (s.accept(',') && s.acceptWord("Y") && s.atEnd() &&
+                if (s.accept(',') && s.acceptLetter('Y') && s.atEnd() &&
                     instruction.has(Mode::IndirectY)) {
                     operand.syntax = OperandSyntax::IndirectY;
                     operand.value = inner;

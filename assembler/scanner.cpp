@@ -13,28 +13,11 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool Scanner::accept(char c) {
-    skipBlanks();
-    if (peek() != c) return false;
-    ++pos_;
-    return true;
-}
-
 bool Scanner::acceptWord(std::string_view word) {
     std::size_t saved = pos_;
     if (equalsIgnoreCase(name(), word)) return true;
     pos_ = saved;
     return false;
-}
-
-std::string_view Scanner::name() {
-    skipBlanks();
-    std::size_t start = pos_;
-    if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
-        ++pos_;
-        while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
 }
 
 std::string_view Scanner::peekName() {

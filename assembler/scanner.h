@@ -19,6 +19,8 @@ enum CharClass : std::uint8_t {
     CHAR_HEX = 8,
     CHAR_NAME_START = 16,  // a letter, '_' or '@' (local)
     CHAR_NAME = 32,        // a letter, a digit, '_' or '.' (DC.B, DS.W)
+    CHAR_BINARY = 64,      // may start a binary operator
+    CHAR_UNARY = 128,      // a unary operator
 };
 inline constexpr std::array<std::uint8_t, 256> CHAR_CLASSES = [] {
     std::array<std::uint8_t, 256> table{};
@@ -31,6 +33,9 @@ inline constexpr std::array<std::uint8_t, 256> CHAR_CLASSES = [] {
     table['_'] = CHAR_NAME_START | CHAR_NAME;
     table['@'] = CHAR_NAME_START;
     table['.'] = CHAR_NAME;
+    for (int c : {'|', '&', '^', '=', '!', '<', '>', '+', '-', '*', '/', '%'})
+        table[c] |= CHAR_BINARY;
+    for (int c : {'+', '-', '~', '!', '<', '>'}) table[c] |= CHAR_UNARY;
     return table;
 }();
 inline bool hasClass(char c, std::uint8_t classes) {
@@ -70,11 +75,31 @@ class Scanner {
     }
     void advance(std::size_t n = 1) { pos_ += n; }
     // Skips blanks; consumes c when it comes next.
-    bool accept(char c);
+    bool accept(char c) {
+        skipBlanks();
+        if (peek() != c) return false;
+        ++pos_;
+        return true;
+    }
     // Skips blanks; consumes the name when it equals word, ignoring case.
     bool acceptWord(std::string_view word);
+    // The same for a name of one letter (A, X, Y); upper is the letter in upper case.
+    bool acceptLetter(char upper) {
+        skipBlanks();
+        if ((peek() & ~0x20) != upper || !isLetter(peek()) || isNameChar(peekAt(1))) return false;
+        ++pos_;
+        return true;
+    }
     // Skips blanks; the name that starts here (empty when none), consumed.
-    std::string_view name();
+    std::string_view name() {
+        skipBlanks();
+        std::size_t start = pos_;
+        if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
+            ++pos_;
+            while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
+        }
+        return text_.substr(start, pos_ - start);
+    }
     // The name that starts here, not consumed (blanks skipped).
     std::string_view peekName();
 

@@ -5,7 +5,8 @@
 
 namespace asm6 {
 
-Symbol* Context::findVisible(std::string_view name) {
+Symbol* Context::findVisible(std::string_view text) {
+    SymbolName name(text);
     if (expansionFrames > 0) {
         for (std::size_t i = depth; i-- > 0;) {
             const Frame& f = frames[i];
@@ -14,7 +15,7 @@ Symbol* Context::findVisible(std::string_view name) {
             if (s != nullptr && SymbolTable::visible(*s, pass)) return s;
         }
     }
-    Symbol* s = symbols.find(name[0] == '@' ? localScope : 0, name);
+    Symbol* s = symbols.find(text[0] == '@' ? localScope : 0, name);
     return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
 }
 
@@ -43,7 +44,7 @@ Value Context::nameless(std::string_view spelling) {
 }
 
 bool Context::isDefinedNow(std::string_view name) {
-    if (auto it = equs.find(name); it != equs.end() && it->second.definedPass == pass) return true;
+    if (equDefinedNow(name)) return true;
     Symbol* s = findVisible(name);
     return s != nullptr && s->definedPass == pass;
 }
@@ -57,7 +58,13 @@ std::string whereText(const SourceFiles& files, std::uint32_t fileId, std::uint3
 
 }  // namespace
 
-bool Context::roomForSymbol(std::uint32_t scope, std::string_view name) {
+bool Context::equDefinedNow(std::string_view name) {
+    if (equs.empty()) return false;
+    auto it = equs.find(name);
+    return it != equs.end() && it->second.definedPass == pass;
+}
+
+bool Context::roomForSymbol(std::uint32_t scope, const SymbolName& name) {
     if (symbols.size() < MAX_SYMBOLS || symbols.find(scope, name) != nullptr) return true;
     fatalError("more than 1000000 symbols (labels in a long REPT?)");
     return false;
@@ -74,12 +81,13 @@ void Context::defineLabel(std::string_view name) {
             }
         }
     }
-    if (auto it = equs.find(name); it != equs.end() && it->second.definedPass == pass) {
+    if (equDefinedNow(name)) {
         definiteError(quoteSource(name) + " is already defined with EQU");
         return;
     }
-    if (!roomForSymbol(scope, name)) return;
-    Symbol& sym = symbols.obtain(scope, name);
+    SymbolName key(name);
+    if (!roomForSymbol(scope, key)) return;
+    Symbol& sym = symbols.obtain(scope, key);
     if (sym.definedPass == pass) {
         definiteError(quoteSource(name) + " is already defined " +
                       whereText(files, sym.fileId, sym.line));
@@ -95,22 +103,23 @@ void Context::defineLabel(std::string_view name) {
 }
 
 void Context::assign(std::string_view name, const Value& v) {
-    if (auto it = equs.find(name); it != equs.end() && it->second.definedPass == pass) {
+    if (equDefinedNow(name)) {
         definiteError(quoteSource(name) + " is already defined with EQU");
         return;
     }
     Symbol* target = nullptr;
+    SymbolName key(name);
     if (expansionFrames > 0) {
         for (std::size_t i = depth; i-- > 0 && target == nullptr;) {
             if (frames[i].kind == FrameKind::File) continue;
-            Symbol* s = symbols.find(frames[i].scope, name);
+            Symbol* s = symbols.find(frames[i].scope, key);
             if (s != nullptr && s->definedPass == pass) target = s;
         }
     }
     if (target == nullptr) {
         std::uint32_t scope = name[0] == '@' ? localScope : 0;
-        if (!roomForSymbol(scope, name)) return;
-        target = &symbols.obtain(scope, name);
+        if (!roomForSymbol(scope, key)) return;
+        target = &symbols.obtain(scope, key);
     }
     if (target->definedPass == pass && target->kind == SymbolKind::Label) {
         definiteError(quoteSource(name) + " is already defined " +

@@ -1,6 +1,7 @@
 #include "symbol_table.h"
 
 #include <algorithm>
+#include <new>
 
 namespace asm6 {
 
@@ -10,31 +11,60 @@ constexpr std::size_t NAME_BLOCK_BYTES = 16 * 1024;
 
 }  // namespace
 
-std::size_t SymbolTable::hashOf(std::uint32_t scope, std::string_view name) {
-    std::size_t h = std::hash<std::string_view>{}(name);
-    return h ^ (static_cast<std::size_t>(scope) * 0x9E3779B97F4A7C15ull);
+SymbolName::SymbolName(std::string_view n) : text(n) {
+    std::uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a: names are short
+    for (char c : n) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    hash = h;
 }
 
-std::uint32_t* SymbolTable::slotFor(std::uint32_t scope, std::string_view name, std::size_t hash) {
+SymbolTable::~SymbolTable() {
+    for (Entry* chunk : chunks_) {
+        ::operator delete(chunk);  // entries are trivially destructible
+    }
+}
+
+std::uint32_t SymbolTable::hashOf(std::uint32_t scope, const SymbolName& name) {
+    std::uint64_t h = name.hash + scope * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+namespace {
+
+bool sameText(const char* a, std::string_view b) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SymbolTable::Slot* SymbolTable::slotFor(std::uint32_t scope, const SymbolName& name,
+                                        std::uint32_t hash) {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        std::uint32_t& slot = slots_[i];
-        if (slot == 0) return &slot;
-        const Entry& e = entries_[slot - 1];
-        if (e.hash == hash && e.scope == scope && std::string_view(e.name, e.length) == name) {
+        Slot& slot = slots_[i];
+        if (slot.entry == 0) return &slot;
+        if (slot.hash != hash) continue;
+        const Entry& e = entry(slot.entry - 1);
+        if (e.scope == scope && e.length == name.text.size() && sameText(e.name, name.text)) {
             return &slot;
         }
     }
 }
 
 void SymbolTable::grow() {
-    std::vector<std::uint32_t> old(slots_.size() < 64 ? 128 : slots_.size() * 2, 0);
+    std::vector<Slot> old(slots_.size() < 64 ? 128 : slots_.size() * 2, Slot{0, 0});
     old.swap(slots_);
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-        std::size_t i = entries_[index].hash & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(index + 1);
+    for (const Slot& s : old) {
+        if (s.entry == 0) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        slots_[i] = s;
     }
 }
 
@@ -45,7 +75,7 @@ const char* SymbolTable::keep(std::string_view name) {
         return longNames_.back().get();
     }
     if (nameBlocks_.empty() || blockUsed_ + name.size() > blockSize_) {
-        nameBlocks_.push_back(std::make_unique<char[]>(NAME_BLOCK_BYTES));
+        nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(NAME_BLOCK_BYTES));
         blockUsed_ = 0;
         blockSize_ = NAME_BLOCK_BYTES;
     }
@@ -55,27 +85,34 @@ const char* SymbolTable::keep(std::string_view name) {
     return at;
 }
 
-Symbol* SymbolTable::find(std::uint32_t scope, std::string_view name) {
-    if (slots_.empty()) return nullptr;
-    std::uint32_t slot = *slotFor(scope, name, hashOf(scope, name));
-    return slot == 0 ? nullptr : &entries_[slot - 1].symbol;
+Symbol* SymbolTable::find(std::uint32_t scope, const SymbolName& name) {
+    if (scope >= scopeUsed_.size() || !scopeUsed_[scope]) return nullptr;
+    Slot* slot = slotFor(scope, name, hashOf(scope, name));
+    return slot->entry == 0 ? nullptr : &entry(slot->entry - 1).symbol;
 }
 
-Symbol& SymbolTable::obtain(std::uint32_t scope, std::string_view name) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-    std::size_t hash = hashOf(scope, name);
-    std::uint32_t* slot = slotFor(scope, name, hash);
-    if (*slot != 0) return entries_[*slot - 1].symbol;
-    entries_.push_back(
-        Entry{keep(name), static_cast<std::uint32_t>(name.size()), scope, hash, Symbol{}});
-    *slot = static_cast<std::uint32_t>(entries_.size());
-    return entries_.back().symbol;
+Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+    std::uint32_t hash = hashOf(scope, name);
+    Slot* slot = slotFor(scope, name, hash);
+    if (slot->entry != 0) return entry(slot->entry - 1).symbol;
+    if ((count_ & (CHUNK_ENTRIES - 1)) == 0) {
+        chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
+    }
+    Entry* e = new (&entry(count_))
+        Entry{keep(name.text), static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
+    ++count_;
+    *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
+    if (scope >= scopeUsed_.size())
+        scopeUsed_.resize(std::max<std::size_t>(scope + 1, scopeUsed_.size() * 2));
+    scopeUsed_[scope] = true;
+    return e->symbol;
 }
 
 bool SymbolTable::settle(std::uint32_t pass) {
     bool changed = false;
-    for (Entry& e : entries_) {
-        Symbol& s = e.symbol;
+    for (std::size_t i = 0; i < count_; ++i) {
+        Symbol& s = entry(i).symbol;
         if (s.definedPass == pass) {
             bool same = s.settledPass + 1 == pass && s.settledKnown == s.known &&
                         (!s.known || s.settledValue == s.value);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,38 +34,68 @@ struct Symbol {
     std::uint32_t settledPass = 0;
 };
 
+// A name with its hash, worked out once when one line looks the name up in several scopes.
+struct SymbolName {
+    explicit SymbolName(std::string_view n);
+    std::string_view text;
+    std::uint64_t hash;
+};
+
 class SymbolTable {
   public:
+    SymbolTable() = default;
+    ~SymbolTable();
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
-    Symbol* find(std::uint32_t scope, std::string_view name);
+    Symbol* find(std::uint32_t scope, const SymbolName& name);
     // The symbol, created without a value when missing.
-    Symbol& obtain(std::uint32_t scope, std::string_view name);
+    Symbol& obtain(std::uint32_t scope, const SymbolName& name);
+    Symbol* find(std::uint32_t scope, std::string_view name) {
+        return find(scope, SymbolName(name));
+    }
+    Symbol& obtain(std::uint32_t scope, std::string_view name) {
+        return obtain(scope, SymbolName(name));
+    }
     // Whether the symbol has a value that this pass may use.
     static bool visible(const Symbol& s, std::uint32_t pass) {
         return s.definedPass == pass || (pass > 1 && s.definedPass == pass - 1);
     }
     // Ends pass `pass`: true when a symbol got, lost or changed its value since the last pass.
     bool settle(std::uint32_t pass);
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return count_; }
 
   private:
-    // Open addressing over indexes into entries_, names kept in blocks of their own: a symbol
-    // costs about a third of a node-based map's memory.
+    // Open addressing over entry numbers, with the hash in the slot so that a probe rarely
+    // touches an entry; entries in chunks that never move, names in blocks of their own.
     struct Entry {
         const char* name;
         std::uint32_t length;
         std::uint32_t scope;
-        std::size_t hash;
         Symbol symbol;
     };
-    static std::size_t hashOf(std::uint32_t scope, std::string_view name);
-    std::uint32_t* slotFor(std::uint32_t scope, std::string_view name, std::size_t hash);
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t entry;  // entry number + 1; 0 is empty
+    };
+    static constexpr std::size_t CHUNK_BITS = 10;
+    static constexpr std::size_t CHUNK_ENTRIES = std::size_t{1} << CHUNK_BITS;
+
+    static std::uint32_t hashOf(std::uint32_t scope, const SymbolName& name);
+    Entry& entry(std::size_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
+    Slot* slotFor(std::uint32_t scope, const SymbolName& name, std::uint32_t hash);
     void grow();
     const char* keep(std::string_view name);
 
-    std::deque<Entry> entries_;
-    std::vector<std::uint32_t> slots_;                 // entry index + 1; 0 is empty
+    // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
+    // a lookup there would probe the table to its next empty slot for nothing.
+    std::vector<bool> scopeUsed_;
+    // Raw storage: an entry's memory is touched only when the entry is made.
+    std::vector<Entry*> chunks_;
+    std::size_t count_ = 0;
+    std::vector<Slot> slots_;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
     std::size_t blockUsed_ = 0;
