@@ -1,12 +1,11 @@
 #include "assembler.h"
 
 #include "context.h"
+#include "path_text.h"
 
 namespace asm6 {
 
-namespace fs = std::filesystem;
-
-AssemblyResult assembleFile(const fs::path& path, const std::string& displayName,
+AssemblyResult assembleFile(const std::string& path, const std::string& displayName,
                             const AssembleOptions& options) {
     AssemblyResult result;
     Context ctx(options);
@@ -25,8 +24,7 @@ AssemblyResult assembleText(const std::string& displayName, std::string text,
                             const AssembleOptions& options) {
     AssemblyResult result;
     Context ctx(options);
-    std::uint32_t id =
-        ctx.files.addText(displayName, fs::path(displayName).parent_path(), std::move(text));
+    std::uint32_t id = ctx.files.addText(displayName, parentFolder(displayName), std::move(text));
     ctx.run(id, result);
     return result;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ struct AssemblyResult {
 };
 
 // Assembles the file at path; messages name it as displayName (the path as the user gave it).
-AssemblyResult assembleFile(const std::filesystem::path& path, const std::string& displayName,
+AssemblyResult assembleFile(const std::string& path, const std::string& displayName,
                             const AssembleOptions& options);
 
 // Assembles text as if it were the file displayName; INCLUDE and INCBIN resolve against the

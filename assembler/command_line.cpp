@@ -1,7 +1,6 @@
 #include "command_line.h"
 
-#include <filesystem>
-
+#include "path_text.h"
 #include "scanner.h"
 
 namespace asm6 {
@@ -34,12 +33,6 @@ CommandLine bad(std::string error) {
 }
 
 }  // namespace
-
-std::string withExtension(const std::string& source, const std::string& extension) {
-    std::filesystem::path p(source);
-    p.replace_extension(extension);
-    return p.string();
-}
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine c;

@@ -20,9 +20,6 @@ struct CommandLine {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
-// SOURCE's stem with a new extension, in SOURCE's folder: "dir/game.asm" -> "dir/game.bin".
-std::string withExtension(const std::string& source, const std::string& extension);
-
 extern const char* const USAGE;
 
 }  // namespace asm6

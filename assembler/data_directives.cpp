@@ -3,13 +3,12 @@
 #include "assembly_limits.h"
 #include "context.h"
 #include "directive_handlers.h"
+#include "path_text.h"
 #include "source_files.h"
 
 namespace asm6 {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 enum class DataKind { Byte, Word, Low, High };
 
@@ -198,9 +197,7 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
     for (char& c : name) {
         if (c == '\\') c = '/';
     }
-    fs::path relative(name);
-    fs::path full =
-        relative.is_absolute() ? relative : ctx.files.get(ctx.current.fileId).folder / relative;
+    std::string full = joinPath(ctx.files.get(ctx.current.fileId).folder, name);
     std::uint64_t fileSize = 0;
     const std::string* bytes = nullptr;
     LoadResult r = ctx.files.loadBinary(full, fileSize, bytes);

@@ -10,9 +10,7 @@ constexpr std::size_t BLOCK_BYTES = 64 * 1024;
 
 }  // namespace
 
-std::FILE* openForReading(const std::filesystem::path& path) {
-    return std::fopen(path.string().c_str(), "rb");
-}
+std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
 LineReader::~LineReader() { close(); }
 
@@ -29,7 +27,7 @@ void LineReader::openText(std::string_view text) {
     text_ = text;
 }
 
-bool LineReader::openFile(const std::filesystem::path& path) {
+bool LineReader::openFile(const std::string& path) {
     close();
     file_ = openForReading(path);
     if (file_ == nullptr) return false;

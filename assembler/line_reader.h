@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,7 @@ class LineReader {
 
     void openText(std::string_view text);
     // False when the file cannot be opened.
-    bool openFile(const std::filesystem::path& path);
+    bool openFile(const std::string& path);
     void close();
     // The next line; false at the end (or after a read error, see failed()).
     bool next(std::string_view& line);
@@ -39,6 +38,6 @@ class LineReader {
 };
 
 // Opens a file for reading in binary mode; nullptr when it cannot be opened.
-std::FILE* openForReading(const std::filesystem::path& path);
+std::FILE* openForReading(const std::string& path);
 
 }  // namespace asm6

@@ -1,17 +1,18 @@
 #include "output_file.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
-#include <system_error>
+
+#include "host_files.h"
 
 namespace asm6 {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path temporaryBeside(const fs::path& target) {
+std::string temporaryBeside(const std::string& target) {
     std::random_device device;
     auto salt = static_cast<unsigned long long>(device()) ^
                 static_cast<unsigned long long>(
@@ -22,21 +23,18 @@ fs::path temporaryBeside(const fs::path& target) {
         salt >>= 4;
     }
     suffix[12] = '\0';
-    fs::path temp = target;
-    temp += std::string(".") + suffix + ".tmp";
-    return temp;
+    return target + "." + suffix + ".tmp";
 }
 
 }  // namespace
 
-bool writeFileWhole(const fs::path& target, std::string_view bytes, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) {
+bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error) {
+    if (statPath(target).kind == PathKind::Folder) {
         error = "it is a folder";
         return false;
     }
-    fs::path temp = temporaryBeside(target);
-    std::FILE* out = std::fopen(temp.string().c_str(), "wb");
+    std::string temp = temporaryBeside(target);
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
     if (out == nullptr) {
         error = "cannot create a file in its folder";
         return false;
@@ -45,22 +43,18 @@ bool writeFileWhole(const fs::path& target, std::string_view bytes, std::string&
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
     if (!written) {
-        fs::remove(temp, ec);
+        std::remove(temp.c_str());
         error = "write failed";
         return false;
     }
-    fs::rename(temp, target, ec);
-    if (ec == std::errc::file_exists) {
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
         // Some systems refuse to rename onto an existing file; replace it in two steps then.
-        std::error_code removeEc;
-        fs::remove(target, removeEc);
-        ec.clear();
-        fs::rename(temp, target, ec);
-    }
-    if (ec) {
-        error = ec.message();
-        fs::remove(temp, ec);
-        return false;
+        std::remove(target.c_str());
+        if (std::rename(temp.c_str(), target.c_str()) != 0) {
+            error = std::strerror(errno);
+            std::remove(temp.c_str());
+            return false;
+        }
     }
     return true;
 }

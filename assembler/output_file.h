@@ -3,14 +3,12 @@
 // was and removes the temporary file.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace asm6 {
 
 // True on success; otherwise error says why in words.
-bool writeFileWhole(const std::filesystem::path& target, std::string_view bytes,
-                    std::string& error);
+bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error);
 
 }  // namespace asm6

@@ -1,40 +1,40 @@
 #include "source_files.h"
 
 #include <cstdio>
-#include <system_error>
 
 #include "assembly_limits.h"
+#include "host_files.h"
 #include "line_reader.h"
+#include "path_text.h"
 
 namespace asm6 {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::string identityOf(const fs::path& path) {
-    std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(path, ec);
-    if (ec) canonical = fs::absolute(path, ec);
-    return canonical.generic_string();
-}
+std::string identityOf(const std::string& path) { return resolvedPath(path); }
 
 // Checks that path is a regular file no larger than limit; size is its size.
-LoadResult check(const fs::path& path, std::size_t limit, std::uintmax_t& size) {
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) return {LoadStatus::Missing, "no such file"};
-    if (ec) return {LoadStatus::ReadFailed, ec.message()};
-    if (fs::is_directory(status)) return {LoadStatus::Folder, {}};
-    if (!fs::is_regular_file(status)) return {LoadStatus::NotRegular, {}};
-    size = fs::file_size(path, ec);
-    if (ec) return {LoadStatus::ReadFailed, ec.message()};
+LoadResult check(const std::string& path, std::size_t limit, std::uint64_t& size) {
+    PathStatus status = statPath(path);
+    switch (status.kind) {
+        case PathKind::Missing:
+            return {LoadStatus::Missing, status.error};
+        case PathKind::Unreadable:
+            return {LoadStatus::ReadFailed, status.error};
+        case PathKind::Folder:
+            return {LoadStatus::Folder, {}};
+        case PathKind::Other:
+            return {LoadStatus::NotRegular, {}};
+        case PathKind::Regular:
+            break;
+    }
+    size = status.size;
     if (size > limit) return {LoadStatus::TooLarge, {}};
     return {};
 }
 
-LoadResult readWhole(const fs::path& path, std::size_t limit, std::string& out) {
-    std::uintmax_t size = 0;
+LoadResult readWhole(const std::string& path, std::size_t limit, std::string& out) {
+    std::uint64_t size = 0;
     LoadResult result = check(path, limit, size);
     if (result.status != LoadStatus::Ok) return result;
     std::FILE* file = openForReading(path);
@@ -69,7 +69,7 @@ std::string loadFailureMessage(std::string_view name, const LoadResult& result) 
     return {};
 }
 
-std::uint32_t SourceFiles::addText(std::string displayName, fs::path folder, std::string text) {
+std::uint32_t SourceFiles::addText(std::string displayName, std::string folder, std::string text) {
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = std::move(folder);
@@ -79,19 +79,19 @@ std::uint32_t SourceFiles::addText(std::string displayName, fs::path folder, std
     return static_cast<std::uint32_t>(files_.size() - 1);
 }
 
-LoadResult SourceFiles::loadSource(const fs::path& path, std::string displayName,
+LoadResult SourceFiles::loadSource(const std::string& path, std::string displayName,
                                    std::uint32_t& id) {
     std::string identity = identityOf(path);
     if (auto it = byIdentity_.find(identity); it != byIdentity_.end()) {
         id = it->second;
         return {};
     }
-    std::uintmax_t size = 0;
+    std::uint64_t size = 0;
     LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, size);
     if (result.status != LoadStatus::Ok) return result;
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
-    file->folder = path.parent_path();
+    file->folder = parentFolder(path);
     file->identity = identity;
     file->path = path;
     files_.push_back(std::move(file));
@@ -100,7 +100,7 @@ LoadResult SourceFiles::loadSource(const fs::path& path, std::string displayName
     return {};
 }
 
-LoadResult SourceFiles::loadBinary(const fs::path& path, std::uint64_t& fileSize,
+LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileSize,
                                    const std::string*& bytes) {
     std::string identity = identityOf(path);
     auto it = binaries_.find(identity);

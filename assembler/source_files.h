@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,10 +14,10 @@
 namespace asm6 {
 
 struct SourceFile {
-    std::string displayName;       // as messages show it
-    std::filesystem::path folder;  // where its INCLUDEs are looked for
-    std::string identity;          // the canonical path; empty for text given directly
-    std::filesystem::path path;    // where to read it, unless inMemory
+    std::string displayName;  // as messages show it
+    std::string folder;       // where its INCLUDEs are looked for
+    std::string identity;     // the canonical path; empty for text given directly
+    std::string path;         // where to read it, unless inMemory
     bool inMemory = false;
     std::string text;  // when inMemory
 };
@@ -36,17 +35,16 @@ std::string loadFailureMessage(std::string_view name, const LoadResult& result);
 class SourceFiles {
   public:
     // Adds a source whose text the caller gives; includes resolve against folder.
-    std::uint32_t addText(std::string displayName, std::filesystem::path folder, std::string text);
+    std::uint32_t addText(std::string displayName, std::string folder, std::string text);
     // Checks that a source file can be read (or finds it checked before). On success id is its
     // number.
-    LoadResult loadSource(const std::filesystem::path& path, std::string displayName,
-                          std::uint32_t& id);
+    LoadResult loadSource(const std::string& path, std::string displayName, std::uint32_t& id);
     const SourceFile& get(std::uint32_t id) const { return *files_[id]; }
     const std::string& displayName(std::uint32_t id) const { return files_[id]->displayName; }
 
     // The bytes of a binary file, which may not be larger than the output may grow (checked
     // before reading, so a huge file is never read). bytes stays valid for the whole assembly.
-    LoadResult loadBinary(const std::filesystem::path& path, std::uint64_t& fileSize,
+    LoadResult loadBinary(const std::string& path, std::uint64_t& fileSize,
                           const std::string*& bytes);
 
   private:

@@ -4,11 +4,10 @@
 
 #include "assembly_limits.h"
 #include "context.h"
+#include "path_text.h"
 #include "text_substitution.h"
 
 namespace asm6 {
-
-namespace fs = std::filesystem;
 
 void RecordedBlock::clear() {
     text_.clear();
@@ -144,13 +143,11 @@ void Context::includeFile(std::string_view name) {
     for (char& c : cleaned) {
         if (c == '\\') c = '/';
     }
-    fs::path relative = fs::path(cleaned);
     const SourceFile& includer = files.get(current.fileId);
-    fs::path full = relative.is_absolute() ? relative : includer.folder / relative;
-    fs::path shown =
-        relative.is_absolute() ? relative : fs::path(includer.displayName).parent_path() / relative;
+    std::string full = joinPath(includer.folder, cleaned);
+    std::string shown = normalPath(joinPath(parentFolder(includer.displayName), cleaned));
     std::uint32_t id = 0;
-    LoadResult r = files.loadSource(full, shown.lexically_normal().string(), id);
+    LoadResult r = files.loadSource(full, shown, id);
     if (r.status != LoadStatus::Ok) {
         definiteError(loadFailureMessage(cleaned, r));
         return;

@@ -1,0 +1,34 @@
+// What the assembler asks of the host's file system: what a path names, and the one spelling
+// the host gives a file however it is reached. Paths are byte strings as the C library takes
+// them. Implemented once per system (host_files_posix.cpp, host_files_win32.cpp); everything
+// else about paths is text (path_text.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace asm6 {
+
+enum class PathKind { Missing, Folder, Regular, Other, Unreadable };
+
+struct PathStatus {
+    PathKind kind = PathKind::Missing;
+    std::uint64_t size = 0;  // for Regular
+    std::string error;       // the system's words, for Unreadable
+};
+
+// What path names now; never fails, an unreadable path is a kind of its own.
+PathStatus statPath(const std::string& path);
+
+// The absolute path of an existing file with links and "." / ".." resolved, so that two names
+// of one file give the same text; path itself when the system cannot resolve it.
+std::string resolvedPath(const std::string& path);
+
+// Whether c separates the parts of a path ('/', on Windows also '\').
+bool isPathSeparator(char c);
+
+// Whether path names its file without reference to a current folder.
+bool isAbsolutePath(std::string_view path);
+
+}  // namespace asm6
