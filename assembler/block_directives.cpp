@@ -117,8 +117,7 @@ void doMacro(Context& ctx, Scanner& s, std::string_view) {
             macro = it->second.get();
         }
     }
-    macro->parameters.clear();
-    macro->body.clear();
+    macro->clear();
     macro->definedPass = ctx.pass;
     macro->where = ctx.current;
     bool first = true;

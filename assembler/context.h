@@ -168,6 +168,8 @@ class Context : public SymbolSource {
     void beginPass();
     void runPass(std::uint32_t mainFile);
     bool nextLine(SourceLine& line);
+    // Puts the arguments of a macro call in place of its parameters in line.
+    bool expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
     Frame& pushFrame(FrameKind kind);
     bool openSource(Frame& frame, std::uint32_t fileId);

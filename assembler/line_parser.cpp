@@ -91,7 +91,7 @@ void Context::handleRecordedLine(const SourceLine& line) {
         --recording.depth;
     }
     if (isMacro) {
-        recording.macro->body.add(SourceLine{text, line.fileId, line.line});
+        recording.macro->addLine(SourceLine{text, line.fileId, line.line});
     } else {
         recording.repeatBody.add(SourceLine{text, line.fileId, line.line});
     }

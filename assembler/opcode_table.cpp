@@ -2,8 +2,6 @@
 
 #include <iterator>
 
-#include "scanner.h"
-
 namespace asm6 {
 
 namespace {
@@ -103,8 +101,9 @@ namespace {
 // Mnemonics are looked up on nearly every line, so by a perfect hash of the three letters
 // packed into one number: one multiplication, one table read, one comparison.
 constexpr std::uint32_t packMnemonic(char a, char b, char c) {
-    return static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b) << 8 |
-           static_cast<std::uint32_t>(c);
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(c));
 }
 
 constexpr int SLOT_BITS = 8;
@@ -150,11 +149,13 @@ constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
 }  // namespace
 
 const Instruction* findInstruction(std::string_view word) {
-    if (word.size() != 3 || !isLetter(word[0]) || !isLetter(word[1]) || !isLetter(word[2])) {
-        return nullptr;
-    }
-    auto upper = [](char c) { return static_cast<char>(c & ~0x20); };  // letters only
-    std::uint32_t key = packMnemonic(upper(word[0]), upper(word[1]), upper(word[2]));
+    if (word.size() != 3) return nullptr;
+    auto byte = [&](int i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(word[i]));
+    };
+    // Clearing the case bit makes lower case letters upper case; only letters then equal a
+    // mnemonic's letters, so no other check is needed.
+    std::uint32_t key = (byte(0) << 16 | byte(1) << 8 | byte(2)) & ~0x202020u;
     std::uint8_t slot = SLOTS[slotOf(key, MULTIPLIER)];
     if (slot == 0 || keyOf(INSTRUCTIONS[slot - 1]) != key) return nullptr;
     return &INSTRUCTIONS[slot - 1];

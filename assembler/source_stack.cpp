@@ -25,6 +25,34 @@ SourceLine RecordedBlock::line(std::size_t i) const {
     return SourceLine{std::string_view(text_).substr(e.offset, e.length), e.fileId, e.line};
 }
 
+void MacroDefinition::clear() {
+    parameters.clear();
+    body.clear();
+    uses.clear();
+    lineUses.clear();
+}
+
+void MacroDefinition::addLine(const SourceLine& line) {
+    LineUses lu{static_cast<std::uint32_t>(uses.size()), 0};
+    if (!parameters.empty()) {
+        forEachName(line.text, [&](std::size_t start, std::size_t end) {
+            std::string_view name = line.text.substr(start, end - start);
+            for (std::size_t i = 0; i < parameters.size(); ++i) {
+                if (parameters[i] == name) {  // the first of a name written twice
+                    uses.push_back({static_cast<std::uint32_t>(start),
+                                    static_cast<std::uint32_t>(end - start),
+                                    static_cast<std::uint32_t>(i)});
+                    ++lu.count;
+                    break;
+                }
+            }
+            return true;
+        });
+    }
+    lineUses.push_back(lu);
+    body.add(line);
+}
+
 Frame& Context::pushFrame(FrameKind kind) {
     Frame& f = frames[depth++];
     f.kind = kind;
@@ -84,29 +112,11 @@ bool Context::nextLine(SourceLine& line) {
                 definiteError("read error in " + quoteSource(files.displayName(f.fileId)));
             }
         } else if (f.kind == FrameKind::Macro) {
-            if (f.next < f.macro->body.size()) {
-                SourceLine body = f.macro->body.line(f.next++);
-                const std::vector<std::string>& params = f.macro->parameters;
-                std::string_view none;
-                auto argumentFor = [&](std::string_view name) -> const std::string_view* {
-                    for (std::size_t i = 0; i < params.size(); ++i) {
-                        if (params[i] == name)
-                            return i < f.arguments.size() ? &f.arguments[i] : &none;
-                    }
-                    return nullptr;
-                };
-                line = body;
-                if (!params.empty()) {
-                    SubstituteStatus st = substituteNames(
-                        body.text, argumentFor, f.expanded,
-                        body.text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES);
-                    if (st == SubstituteStatus::TooLong) {
-                        current = body;
-                        fatalError("line too long after replacing the macro parameters");
-                        return false;
-                    }
-                    if (st == SubstituteStatus::Changed) line.text = f.expanded;
-                }
+            const MacroDefinition& m = *f.macro;
+            if (f.next < m.body.size()) {
+                line = m.body.line(f.next);
+                MacroDefinition::LineUses lu = m.lineUses[f.next++];
+                if (lu.count > 0 && !expandParameters(f, line, lu)) return false;
                 return countBytes(line);
             }
         } else {
@@ -132,6 +142,33 @@ bool Context::nextLine(SourceLine& line) {
         --depth;
     }
     return false;
+}
+
+bool Context::expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses lu) {
+    const MacroDefinition& m = *f.macro;
+    auto argument = [&](std::uint32_t parameter) {
+        return parameter < f.arguments.size() ? f.arguments[parameter] : std::string_view{};
+    };
+    std::size_t total = line.text.size();
+    for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
+        total += argument(m.uses[i].parameter).size() - m.uses[i].length;
+    }
+    if (total > line.text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
+        current = line;
+        fatalError("line too long after replacing the macro parameters");
+        return false;
+    }
+    f.expanded.clear();
+    std::size_t copiedTo = 0;
+    for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
+        const MacroDefinition::Use& use = m.uses[i];
+        f.expanded.append(line.text.substr(copiedTo, use.offset - copiedTo));
+        f.expanded.append(argument(use.parameter));
+        copiedTo = use.offset + use.length;
+    }
+    f.expanded.append(line.text.substr(copiedTo));
+    line.text = f.expanded;
+    return true;
 }
 
 void Context::includeFile(std::string_view name) {

@@ -40,10 +40,27 @@ class RecordedBlock {
     std::vector<Entry> lines_;
 };
 
+// A macro: its parameters, its body and where in the body the parameters stand, found once
+// when the body is recorded so that an expansion only copies pieces.
 struct MacroDefinition {
+    struct Use {
+        std::uint32_t offset;  // in the body line
+        std::uint32_t length;
+        std::uint32_t parameter;
+    };
+    struct LineUses {
+        std::uint32_t first;  // into uses
+        std::uint32_t count;
+    };
+
+    void clear();
+    void addLine(const SourceLine& line);
+
     std::string name;
     std::vector<std::string> parameters;
     RecordedBlock body;
+    std::vector<Use> uses;
+    std::vector<LineUses> lineUses;  // one per body line
     std::uint32_t definedPass = 0;
     SourceLine where;
 };
