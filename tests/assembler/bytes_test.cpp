@@ -169,6 +169,13 @@ TEST(AssemblerBytes, MacrosAndRepeats) {
         {"rept 0\n nop\nendr\ndb 1", "01"},
         {"rept 2\nrept 2\ndb 1\nendr\ndb 2\nendr", "01 01 02 01 01 02"},
         {"macro m n\n rept n\n db n\n endr\nendm\n m 2\n m 1", "02 02 01"},
+        // Parameters are whole names outside quotes and numbers; a missing argument is empty.
+        {"macro m v\n db 'v', v, \"v\", v+v\nendm\n m 5", "76 05 76 0A"},
+        {"macro m v\nvv = 1\n db vv, v\nendm\n m 2", "01 02"},
+        {"macro m f\n db $f, 0fh, f\nendm\n m 1", "0F 0F 01"},
+        {"macro m a, b\n db a b\nendm\n m 1", "01"},
+        {"macro m a, a\n db a\nendm\n m 1, 2", "01"},
+        {"macro m a\n db a ; a\nendm\n m 3\n m 4", "03 04"},
     });
 }
 
