@@ -68,7 +68,7 @@ class Context : public SymbolSource {
     void run(std::uint32_t mainFile, AssemblyResult& result);
 
     // SymbolSource
-    Value symbol(std::string_view name) override;
+    Value symbol(const SymbolName& name) override;
     Value currentAddress() override;
     bool isNamelessSpelling(std::string_view spelling) override;
     Value nameless(std::string_view spelling) override;
@@ -181,7 +181,7 @@ class Context : public SymbolSource {
     void handleSkippedLine(std::string_view text);
     void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
-    Symbol* findVisible(std::string_view name);
+    Symbol* findVisible(const SymbolName& name);
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
     bool equDefinedNow(std::string_view name);
     void addError(std::string message, bool definite);

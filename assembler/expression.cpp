@@ -277,9 +277,9 @@ bool ExpressionParser::primary(Value& v) {
     s_->skipBlanks();
     char c = s_->peek();
     if (isNameStart(c)) {
-        std::string_view name = s_->name();
+        SymbolName name = s_->hashedName();
         v = symbols_.symbol(name);
-        noteUnknown(name, v);
+        noteUnknown(name.text, v);
         return true;
     }
     if (c == '(') {

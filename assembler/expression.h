@@ -24,7 +24,7 @@ class SymbolSource {
   public:
     virtual ~SymbolSource() = default;
     // The value of a named symbol; unknown when it has none yet.
-    virtual Value symbol(std::string_view name) = 0;
+    virtual Value symbol(const SymbolName& name) = 0;
     // The address of the current line ('$').
     virtual Value currentAddress() = 0;
     // Whether "+name" or "-name" has been seen as a nameless label, so "+name" in an operand

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "symbol_name.h"
+
 namespace asm6 {
 
 // Character classes, one table lookup each: the scanner asks them for every byte it reads.
@@ -99,6 +101,19 @@ class Scanner {
             while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
         }
         return text_.substr(start, pos_ - start);
+    }
+    // The same with the name's hash, for a symbol lookup.
+    SymbolName hashedName() {
+        skipBlanks();
+        std::size_t start = pos_;
+        std::uint64_t h = SymbolName::HASH_START;
+        if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
+            h = SymbolName::hashStep(h, text_[pos_++]);
+            while (pos_ < text_.size() && isNameChar(text_[pos_])) {
+                h = SymbolName::hashStep(h, text_[pos_++]);
+            }
+        }
+        return SymbolName(text_.substr(start, pos_ - start), h);
     }
     // The name that starts here, not consumed (blanks skipped).
     std::string_view peekName();

@@ -5,8 +5,7 @@
 
 namespace asm6 {
 
-Symbol* Context::findVisible(std::string_view text) {
-    SymbolName name(text);
+Symbol* Context::findVisible(const SymbolName& name) {
     if (expansionFrames > 0) {
         for (std::size_t i = depth; i-- > 0;) {
             const Frame& f = frames[i];
@@ -15,11 +14,11 @@ Symbol* Context::findVisible(std::string_view text) {
             if (s != nullptr && SymbolTable::visible(*s, pass)) return s;
         }
     }
-    Symbol* s = symbols.find(text[0] == '@' ? localScope : 0, name);
+    Symbol* s = symbols.find(name.text[0] == '@' ? localScope : 0, name);
     return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
 }
 
-Value Context::symbol(std::string_view name) {
+Value Context::symbol(const SymbolName& name) {
     Symbol* s = findVisible(name);
     if (s == nullptr) {
         usedForward = true;
@@ -45,7 +44,7 @@ Value Context::nameless(std::string_view spelling) {
 
 bool Context::isDefinedNow(std::string_view name) {
     if (equDefinedNow(name)) return true;
-    Symbol* s = findVisible(name);
+    Symbol* s = findVisible(SymbolName(name));
     return s != nullptr && s->definedPass == pass;
 }
 

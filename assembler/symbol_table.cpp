@@ -11,48 +11,9 @@ constexpr std::size_t NAME_BLOCK_BYTES = 16 * 1024;
 
 }  // namespace
 
-SymbolName::SymbolName(std::string_view n) : text(n) {
-    std::uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a: names are short
-    for (char c : n) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-    hash = h;
-}
-
 SymbolTable::~SymbolTable() {
     for (Entry* chunk : chunks_) {
         ::operator delete(chunk);  // entries are trivially destructible
-    }
-}
-
-std::uint32_t SymbolTable::hashOf(std::uint32_t scope, const SymbolName& name) {
-    std::uint64_t h = name.hash + scope * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
-    return static_cast<std::uint32_t>(h);
-}
-
-namespace {
-
-bool sameText(const char* a, std::string_view b) {
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-SymbolTable::Slot* SymbolTable::slotFor(std::uint32_t scope, const SymbolName& name,
-                                        std::uint32_t hash) {
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = slots_[i];
-        if (slot.entry == 0) return &slot;
-        if (slot.hash != hash) continue;
-        const Entry& e = entry(slot.entry - 1);
-        if (e.scope == scope && e.length == name.text.size() && sameText(e.name, name.text)) {
-            return &slot;
-        }
     }
 }
 
@@ -83,12 +44,6 @@ const char* SymbolTable::keep(std::string_view name) {
     std::copy(name.begin(), name.end(), at);
     blockUsed_ += name.size();
     return at;
-}
-
-Symbol* SymbolTable::find(std::uint32_t scope, const SymbolName& name) {
-    if (scope >= scopeUsed_.size() || !scopeUsed_[scope]) return nullptr;
-    Slot* slot = slotFor(scope, name, hashOf(scope, name));
-    return slot->entry == 0 ? nullptr : &entry(slot->entry - 1).symbol;
 }
 
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {

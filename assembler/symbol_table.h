@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "expression.h"
+#include "symbol_name.h"
 
 namespace asm6 {
 
@@ -34,13 +36,6 @@ struct Symbol {
     std::uint32_t settledPass = 0;
 };
 
-// A name with its hash, worked out once when one line looks the name up in several scopes.
-struct SymbolName {
-    explicit SymbolName(std::string_view n);
-    std::string_view text;
-    std::uint64_t hash;
-};
-
 class SymbolTable {
   public:
     SymbolTable() = default;
@@ -50,7 +45,11 @@ class SymbolTable {
 
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
-    Symbol* find(std::uint32_t scope, const SymbolName& name);
+    Symbol* find(std::uint32_t scope, const SymbolName& name) {
+        if (scope >= scopeUsed_.size() || !scopeUsed_[scope]) return nullptr;
+        const Slot& slot = *slotFor(scope, name, hashOf(scope, name));
+        return slot.entry == 0 ? nullptr : &entry(slot.entry - 1).symbol;
+    }
     // The symbol, created without a value when missing.
     Symbol& obtain(std::uint32_t scope, const SymbolName& name);
     Symbol* find(std::uint32_t scope, std::string_view name) {
@@ -83,9 +82,28 @@ class SymbolTable {
     static constexpr std::size_t CHUNK_BITS = 10;
     static constexpr std::size_t CHUNK_ENTRIES = std::size_t{1} << CHUNK_BITS;
 
-    static std::uint32_t hashOf(std::uint32_t scope, const SymbolName& name);
+    static std::uint32_t hashOf(std::uint32_t scope, const SymbolName& name) {
+        std::uint64_t h = name.hash + scope * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        h ^= h >> 32;
+        return static_cast<std::uint32_t>(h);
+    }
     Entry& entry(std::size_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
-    Slot* slotFor(std::uint32_t scope, const SymbolName& name, std::uint32_t hash);
+    // The slot of the name, or the empty slot where it would go.
+    Slot* slotFor(std::uint32_t scope, const SymbolName& name, std::uint32_t hash) {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.entry == 0) return &slot;
+            if (slot.hash != hash) continue;
+            const Entry& e = entry(slot.entry - 1);
+            if (e.scope == scope && e.length == name.text.size() &&
+                std::memcmp(e.name, name.text.data(), e.length) == 0) {
+                return &slot;
+            }
+        }
+    }
     void grow();
     const char* keep(std::string_view name);
 
