@@ -101,6 +101,19 @@ class Context : public SymbolSource {
         ++address;
     }
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
+    // An instruction of size 2 or 3: the opcode, then the low and the high byte of value.
+    void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
+        if (inEnum || output.size() > MAX_OUTPUT_BYTES - 3) {
+            std::uint8_t bytes[3] = {opcode, static_cast<std::uint8_t>(value & 0xFF),
+                                     static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+            emitBytes(bytes, static_cast<std::size_t>(size));
+            return;
+        }
+        output.push_back(opcode);
+        output.push_back(static_cast<std::uint8_t>(value & 0xFF));
+        if (size == 3) output.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+        address += size;
+    }
     // count fill bytes; false (after a fatal error) when the output would grow too large.
     bool emitFill(std::int64_t count, std::uint8_t value);
     void advanceAddress(std::int64_t count);

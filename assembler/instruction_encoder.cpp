@@ -20,9 +20,7 @@ namespace {
 std::string named(const Instruction& ins) { return std::string(ins.mnemonic); }
 
 void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size) {
-    std::uint8_t bytes[3] = {opcode, static_cast<std::uint8_t>(value & 0xFF),
-                             static_cast<std::uint8_t>((value >> 8) & 0xFF)};
-    ctx.emitBytes(bytes, static_cast<std::size_t>(size));
+    ctx.emitInstruction(opcode, value, size);
 }
 
 // Checks a known value against 0..limit; unknown values are reported as undefined.
@@ -69,7 +67,7 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
 
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
-    std::string message;
+    const char* message = "";
     switch (parseOperand(s, ctx.parser, ins, op, message)) {
         case OperandStatus::Ok:
             break;

@@ -7,7 +7,7 @@ namespace asm6 {
 namespace {
 
 // After an expression: nothing, or ",X" / ",Y".
-OperandStatus indexSuffix(Scanner& s, Operand& operand, std::string& message) {
+OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& message) {
     if (!s.accept(',')) return OperandStatus::Ok;
     if (s.acceptLetter('X')) {
         operand.syntax = OperandSyntax::DirectX;
@@ -23,7 +23,7 @@ OperandStatus indexSuffix(Scanner& s, Operand& operand, std::string& message) {
 }  // namespace
 
 OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
-                           Operand& operand, std::string& message) {
+                           Operand& operand, const char*& message) {
     operand = Operand{};
     if (s.atEnd()) return OperandStatus::Ok;
     std::size_t start = s.position();

@@ -32,8 +32,9 @@ enum class OperandStatus { Ok, ExpressionFailed, Malformed };
 
 // Reads the operand at the cursor up to the end of the line. Parentheses that fill the whole
 // operand mean indirect only where the instruction has that mode; elsewhere they just group.
-// On Malformed, message says why; on ExpressionFailed the parser says why.
+// On Malformed, message says why (a text that lives for good); on ExpressionFailed the parser
+// says why.
 OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
-                           Operand& operand, std::string& message);
+                           Operand& operand, const char*& message);
 
 }  // namespace asm6

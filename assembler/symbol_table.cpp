@@ -58,9 +58,11 @@ Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
         Entry{keep(name.text), static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
     ++count_;
     *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
-    if (scope >= scopeUsed_.size())
-        scopeUsed_.resize(std::max<std::size_t>(scope + 1, scopeUsed_.size() * 2));
-    scopeUsed_[scope] = true;
+    std::size_t word = scope >> 6;
+    if (word >= scopeUsed_.size()) {
+        scopeUsed_.resize(std::max<std::size_t>(word + 1, scopeUsed_.size() * 2), 0);
+    }
+    scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
     return e->symbol;
 }
 

@@ -46,7 +46,10 @@ class SymbolTable {
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
     Symbol* find(std::uint32_t scope, const SymbolName& name) {
-        if (scope >= scopeUsed_.size() || !scopeUsed_[scope]) return nullptr;
+        std::size_t word = scope >> 6;
+        if (word >= scopeUsed_.size() || ((scopeUsed_[word] >> (scope & 63)) & 1) == 0) {
+            return nullptr;
+        }
         const Slot& slot = *slotFor(scope, name, hashOf(scope, name));
         return slot.entry == 0 ? nullptr : &entry(slot.entry - 1).symbol;
     }
@@ -109,7 +112,7 @@ class SymbolTable {
 
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
     // a lookup there would probe the table to its next empty slot for nothing.
-    std::vector<bool> scopeUsed_;
+    std::vector<std::uint64_t> scopeUsed_;  // one bit per scope
     // Raw storage: an entry's memory is touched only when the entry is made.
     std::vector<Entry*> chunks_;
     std::size_t count_ = 0;
