@@ -128,7 +128,14 @@ void ExpressionParser::noteUnknown(std::string_view name, const Value& v) {
 }
 
 bool ExpressionParser::operand(Value& v, int minPrecedence) {
-    if (!unary(v)) return false;
+    s_->skipBlanks();
+    if (isNameStart(s_->peek())) {  // the commonest operand, without the descent
+        SymbolName name = s_->hashedName();
+        v = symbols_.symbol(name);
+        noteUnknown(name.text, v);
+    } else if (!unary(v)) {
+        return false;
+    }
     s_->skipBlanks();
     return !hasClass(s_->peek(), CHAR_BINARY) || binaryTail(v, minPrecedence);
 }
