@@ -75,27 +75,28 @@ class ConversionRun final : public StepControl {
         if (endNow()) return RunEnd::EndedEarly;
         if (!assembled) return refuse(ERROR_ASSEMBLY_FAILED);
 
-        switch (readImage(state_, files_, readValues_, *this)) {
-            case StepOutcome::End:
-                return RunEnd::EndedEarly;
-            case StepOutcome::Refuse:
-                return reportFailure();
-            case StepOutcome::Continue:
-                break;
-        }
-        switch (writeListing(state_, files_, readValues_, *this)) {
-            case StepOutcome::End:
-                return RunEnd::EndedEarly;
-            case StepOutcome::Refuse:
-                return reportFailure();
-            case StepOutcome::Continue:
-                break;
-        }
+        if (std::optional<RunEnd> end = settle(readImage(state_, files_, readValues_, *this)))
+            return *end;
+        if (std::optional<RunEnd> end = settle(writeListing(state_, files_, readValues_, *this)))
+            return *end;
 
         console_.printBlankLine();
         console_.printBlankLine();
         console_.printMessageLine({std::string(SUCCESS_MESSAGE)});
         return finishRun();
+    }
+
+    // How the run goes on after a conversion step: nothing when the next step follows.
+    std::optional<RunEnd> settle(StepOutcome outcome) {
+        switch (outcome) {
+            case StepOutcome::End:
+                return RunEnd::EndedEarly;
+            case StepOutcome::Refuse:
+                return reportFailure();
+            case StepOutcome::Continue:
+                break;
+        }
+        return std::nullopt;
     }
 
     RunEnd reportFailure() {

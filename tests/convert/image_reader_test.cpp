@@ -28,14 +28,15 @@ struct Reading {
     RecordingControl control;
     StepOutcome outcome = StepOutcome::Continue;
 
-    Reading(const std::string& image, std::uint8_t basicVersion) {
+    // Sets up only; run() reads, after a test has added its failures or files.
+    Reading(const std::string& image, std::uint8_t basicVersion, bool runNow = true) {
         platform.files["g.nes"] = {image};
         state.imagePath = "g.nes";
         state.listingPath = "g.bas";
         state.basicVersion = basicVersion;
-        outcome = readImage(state, files, values, control);
+        if (runNow) run();
     }
-    // The 1-based position of the next code byte, found by reading it.
+    void run() { outcome = readImage(state, files, values, control); }
     std::uint8_t nextByte() {
         std::uint8_t byte = 0;
         files.readByte(state.imageFile, byte);
@@ -136,37 +137,24 @@ TEST(ImageReaderTest, LongImageIsReadByItsVectorSlotsOnly) {
     EXPECT_EQ(reading.state.bytesLeft, 6);
 }
 
-TEST(ImageReaderTest, ListingIsOpenedAndEmptyedEvenWhenRefused) {
-    FakePlatform platform;
-    platform.files["g.nes"] = {makeImage(0x9000, 0x9001)};
-    platform.files["g.bas"] = {"stale"};
-    FileTable files(platform);
-    RunState state;
-    state.imagePath = "g.nes";
-    state.listingPath = "g.bas";
-    ReadValues values;
-    RecordingControl control;
-    EXPECT_EQ(readImage(state, files, values, control), StepOutcome::Refuse);
-    EXPECT_EQ(platform.files["g.bas"].bytes, "");
-    EXPECT_EQ(platform.files["g.nes"].bytes, makeImage(0x9000, 0x9001));
+TEST(ImageReaderTest, ListingIsOpenedAndEmptiedEvenWhenRefused) {
+    Reading reading(makeImage(0x9000, 0x9001), 0, false);
+    reading.platform.files["g.bas"] = {"stale"};
+    reading.run();
+    EXPECT_EQ(reading.outcome, StepOutcome::Refuse);
+    EXPECT_EQ(reading.platform.files["g.bas"].bytes, "");
+    EXPECT_EQ(reading.platform.files["g.nes"].bytes, makeImage(0x9000, 0x9001));
 }
 
 TEST(ImageReaderTest, FailedVectorReadKeepsTheLastValueRead) {
-    FakePlatform platform;
-    platform.files["g.nes"] = {makeImage(0x6000, 0x6006)};
+    Reading reading(makeImage(0x6000, 0x6006), 0, false);
     // The NMI vector is read; both reads of the RESET vector fail.
-    platform.failures["g.nes"].read = FileCause::AccessDenied;
-    platform.failures["g.nes"].readsBeforeFailure = 2;
-    FileTable files(platform);
-    RunState state;
-    state.imagePath = "g.nes";
-    state.listingPath = "g.bas";
-    ReadValues values;
-    RecordingControl control;
-    readImage(state, files, values, control);
-    EXPECT_EQ(control.failures, (std::vector<std::pair<int, int>>{{70, 145}, {70, 146}}));
-    EXPECT_EQ(state.endAddress, 0x6006);
-    EXPECT_EQ(state.startAddress, 0x6006);  // made of the low byte and word read before
+    reading.platform.failures["g.nes"].read = FileCause::AccessDenied;
+    reading.platform.failures["g.nes"].readsBeforeFailure = 2;
+    reading.run();
+    EXPECT_EQ(reading.control.failures, (std::vector<std::pair<int, int>>{{70, 145}, {70, 146}}));
+    EXPECT_EQ(reading.state.endAddress, 0x6006);
+    EXPECT_EQ(reading.state.startAddress, 0x6006);  // made of the low byte and word read before
 }
 
 }  // namespace
