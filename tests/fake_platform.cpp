@@ -1,5 +1,8 @@
 #include "fake_platform.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace quillbrook::testing {
 namespace {
 
@@ -93,7 +96,33 @@ ProgramResult FakePlatform::runProgramHidden(const std::string& program,
     return programResult;
 }
 
-OpenResult FakePlatform::openFile(const std::string& path, OpenMode mode) {
+const std::string& FakePlatform::fileNameOf(const std::string& path) const {
+    auto alias = sameFileAs.find(path);
+    return alias == sameFileAs.end() ? path : alias->second;
+}
+
+FileStamp FakePlatform::fileStamp(const std::string& path) {
+    const std::string& name = fileNameOf(path);
+    auto found = files.find(name);
+    if (found == files.end()) return {};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.volume = 1;
+    stamp.index = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
+    stamp.size = found->second.bytes.size();
+    // Changed content is a change; the same bytes written again look unchanged.
+    stamp.modified = static_cast<std::int64_t>(std::hash<std::string>{}(found->second.bytes));
+    return stamp;
+}
+
+OpenResult FakePlatform::openFile(const std::string& pathAsGiven, OpenMode mode) {
+    const std::string& path = fileNameOf(pathAsGiven);
+    if (mode == OpenMode::WriteOnlyExclusive) {
+        bool held = std::find(lockedElsewhere.begin(), lockedElsewhere.end(), path) !=
+                    lockedElsewhere.end();
+        for (const auto& [number, handle] : handles_) held = held || (handle.exclusive && handle.path == path);
+        if (held) return {FileCause::AccessDenied, -1};
+    }
     auto failure = failures.find(path);
     if (failure != failures.end() && failure->second.open) return {*failure->second.open, -1};
     const bool reads = mode == OpenMode::ReadWriteCreate || mode == OpenMode::ReadOnly;
@@ -110,7 +139,7 @@ OpenResult FakePlatform::openFile(const std::string& path, OpenMode mode) {
         files[path] = FakeFile{};
     }
     const FileHandle handle = nextHandle_++;
-    handles_[handle] = Handle{path, reads, writes};
+    handles_[handle] = Handle{path, reads, writes, mode == OpenMode::WriteOnlyExclusive};
     return {FileCause::Ok, handle};
 }
 
@@ -150,6 +179,15 @@ SizeResult FakePlatform::fileSize(FileHandle handle) {
     auto failure = failures.find(found->second.path);
     if (failure != failures.end() && failure->second.size) return {*failure->second.size, 0};
     return {FileCause::Ok, files[found->second.path].bytes.size()};
+}
+
+FileCause FakePlatform::truncateFile(FileHandle handle) {
+    auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.writable) return FileCause::Other;
+    auto failure = failures.find(found->second.path);
+    if (failure != failures.end() && failure->second.truncate) return *failure->second.truncate;
+    files[found->second.path].bytes.clear();
+    return FileCause::Ok;
 }
 
 void FakePlatform::closeFile(FileHandle handle) { handles_.erase(handle); }

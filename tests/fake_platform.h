@@ -14,6 +14,15 @@
 
 namespace quillbrook::testing {
 
+// A program that was started and ended with status; one that could not be started.
+inline ProgramResult exitedWith(int status) {
+    ProgramResult result;
+    result.started = true;
+    result.exitStatus = status;
+    return result;
+}
+inline ProgramResult notStarted() { return ProgramResult{}; }
+
 struct FakeFile {
     std::string bytes;
     bool folder = false;
@@ -37,6 +46,7 @@ struct PathFailures {
     std::optional<FileCause> read;   // every read of a handle of the path
     std::optional<FileCause> write;  // every write
     std::optional<FileCause> size;   // every length request
+    std::optional<FileCause> truncate;  // every cut to length 0
     int readsBeforeFailure = 0;      // reads that succeed before `read` applies
     bool writeOnly = false;          // every mode that reads is refused
 };
@@ -49,9 +59,13 @@ class FakePlatform : public Platform {
     std::map<std::string, FakeFile> files;
     std::map<std::string, PathFailures> failures;
     std::string assemblerPathText = "_asm6/asm6";
-    ProgramResult programResult{true, 0};
+    ProgramResult programResult = exitedWith(0);
     std::function<void(FakePlatform&, const StartedProgram&)> programAction;  // e.g. write an image
     std::vector<DialogAnswer> dialogAnswers;  // taken in order; Yes when none is left
+    // Other names of one file (a link, another case): path -> the name it shares its file with.
+    std::map<std::string, std::string> sameFileAs;
+    // Files another process holds exclusively: their WriteOnlyExclusive opens are refused.
+    std::vector<std::string> lockedElsewhere;
 
     // Keys pushed at once, as if typed before the run looked (lost beyond 15 waiting).
     void pressKeys(const std::vector<Key>& keys);
@@ -95,11 +109,13 @@ class FakePlatform : public Platform {
     std::string assemblerPath() const override { return assemblerPathText; }
     ProgramResult runProgramHidden(const std::string& program,
                                    const std::vector<std::string>& arguments) override;
+    FileStamp fileStamp(const std::string& path) override;
     OpenResult openFile(const std::string& path, OpenMode mode) override;
     ReadResult readAt(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
                       std::size_t size) override;
     FileCause writeAll(FileHandle handle, const char* data, std::size_t size) override;
     SizeResult fileSize(FileHandle handle) override;
+    FileCause truncateFile(FileHandle handle) override;
     void closeFile(FileHandle handle) override;
     void setWindowTitle(std::string_view title) override;
     void showScreen(const ScreenCells& cells, CursorMark cursor) override;
@@ -119,7 +135,9 @@ class FakePlatform : public Platform {
         std::string path;
         bool readable;
         bool writable;
+        bool exclusive = false;
     };
+    const std::string& fileNameOf(const std::string& path) const;
     void deliverFedKeys();
 
     KeyBuffer keys_;

@@ -34,10 +34,14 @@ enum class FileCause : std::uint8_t {
 };
 
 enum class OpenMode : std::uint8_t {
-    ReadWriteCreate,   // read and write raw bytes, created empty when missing
-    ReadOnly,          // read raw bytes; never created
-    WriteOnlyCreate,   // write raw bytes, created empty when missing, never cut
-    WriteOnlyTruncate  // write; created when missing, cut to length 0 when present
+    ReadWriteCreate,    // read and write raw bytes, created empty when missing
+    ReadOnly,           // read raw bytes; never created
+    WriteOnlyCreate,    // write raw bytes, created empty when missing, never cut
+    WriteOnlyTruncate,  // write; created when missing, cut to length 0 when present
+    // Write; created when missing, never cut (truncateFile cuts it), and held exclusively:
+    // while this handle is open, another open of the same file in this mode, by this or any
+    // other process, is refused with AccessDenied.
+    WriteOnlyExclusive,
 };
 
 using FileHandle = int;  // the implementation's own number; only meaningful to it
@@ -57,10 +61,37 @@ struct SizeResult {
     std::uint64_t size = 0;
 };
 
+// The most bytes of a started program's standard error that are kept; the rest is read and
+// dropped, so that the program never blocks on a full pipe.
+inline constexpr std::size_t ERROR_OUTPUT_KEPT = 4096;
+
 struct ProgramResult {
     bool started = false;  // false: the program could not be started at all
     int exitStatus = 0;    // valid only when started; a program killed by a signal is not 0
+    bool stopped = false;  // the end was requested while it ran, and it was stopped
+    std::string errorOutput;  // the first ERROR_OUTPUT_KEPT bytes of its standard error, raw
 };
+
+// What tells two names of one file apart from two files, and a file from a changed one.
+struct FileStamp {
+    bool exists = false;        // false: nothing can be reached under the path
+    std::uint64_t volume = 0;   // the device or volume that holds it
+    std::uint64_t index = 0;    // its number on that volume (inode, file index)
+    std::uint64_t size = 0;     // bytes
+    std::int64_t modified = 0;  // last change, in the system's finest unit
+};
+
+// True when both stamps name one existing file (the same volume and index): another spelling,
+// a link, or the same name in another case where the system ignores case.
+inline bool sameFile(const FileStamp& a, const FileStamp& b) {
+    return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
+}
+
+// True when both stamps show the same file unchanged (or both show nothing).
+inline bool sameState(const FileStamp& a, const FileStamp& b) {
+    if (!a.exists || !b.exists) return a.exists == b.exists;
+    return sameFile(a, b) && a.size == b.size && a.modified == b.modified;
+}
 
 enum class DialogKind : std::uint8_t { YesNo, Ok };
 enum class DialogAnswer : std::uint8_t { Yes, No, Ok };
@@ -89,10 +120,17 @@ public:
     virtual std::string assemblerPath() const = 0;
 
     // Starts program with exactly these arguments (each one argument, whatever it contains; no
-    // shell or command interpreter reads them), hidden (no window, output discarded), in the
-    // current directory, and waits for it without a time-out.
+    // shell or command interpreter reads them), hidden (no window, standard input and output
+    // discarded), in the current directory, and waits for it without a time-out. Its standard
+    // error is read while it runs: the first ERROR_OUTPUT_KEPT bytes are kept in errorOutput.
+    // An end request while it runs ends the wait: the program is stopped (asked first, then
+    // forced after one second), and the result says stopped.
     virtual ProgramResult runProgramHidden(const std::string& program,
                                            const std::vector<std::string>& arguments) = 0;
+
+    // The identity and state of what path names (following links), relative to the current
+    // directory; exists is false when nothing can be reached under it.
+    virtual FileStamp fileStamp(const std::string& path) = 0;
 
     // --- Files ---
 
@@ -111,6 +149,9 @@ public:
 
     // The number of bytes the open file holds now.
     virtual SizeResult fileSize(FileHandle handle) = 0;
+
+    // Cuts the open file to length 0; the next writeAll goes to its start.
+    virtual FileCause truncateFile(FileHandle handle) = 0;
 
     // Closes the handle. Closing is never reported as a failure.
     virtual void closeFile(FileHandle handle) = 0;

@@ -10,7 +10,9 @@
 namespace quillbrook {
 namespace {
 
+using testing::exitedWith;
 using testing::FakePlatform;
+using testing::notStarted;
 
 TEST(DeriveOutputPathsTest, DropsExactlyFourCharacters) {
     const std::tuple<std::string, std::string, std::string> rows[] = {
@@ -45,7 +47,7 @@ TEST(FileExistsTest, OnlyAnExistingEntryThatIsNoFolder) {
 
 TEST(RunAssemblerTest, SucceedsOnlyWhenStartedAndStatusZero) {
     const std::tuple<ProgramResult, bool> rows[] = {
-        {{true, 0}, true}, {{true, 1}, false}, {{true, 2}, false}, {{false, 0}, false}};
+        {exitedWith(0), true}, {exitedWith(1), false}, {exitedWith(2), false}, {notStarted(), false}};
     for (const auto& [result, ok] : rows) {
         FakePlatform platform;
         platform.programResult = result;

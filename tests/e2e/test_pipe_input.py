@@ -337,7 +337,7 @@ class SignalTest(E2ETestCase):
                     self.assertEqual(err, "")
 
     def test_signal_while_the_assembler_runs(self):
-        # Taken once the assembler has ended: the run then ends before opening anything.
+        # The assembler is stopped and the run ends at once, before opening anything.
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
                 folder = RunFolder(
@@ -350,10 +350,7 @@ class SignalTest(E2ETestCase):
                     proc.stdin.flush()
                     self.assertTrue(wait_until(lambda: folder.exists("started")))
                     proc.send_signal(number)
-                    time.sleep(0.2)
-                    self.assertIsNone(proc.poll(), "the run waits for the assembler")
-                    folder.write("go", "")
-                    out, err = proc.communicate(timeout=20)
+                    out, err = proc.communicate(timeout=5)
                 finally:
                     if proc.poll() is None:
                         proc.kill()
@@ -361,7 +358,7 @@ class SignalTest(E2ETestCase):
                 self.assertEqual(proc.returncode, 0)
                 self.assertEqual(out.decode(), screen(*answers("game.asm", "1", "0"), pause=False))
                 self.assertEqual(err, b"")
-                self.assertEqual(folder.read("game.nes"), HELLO_IMAGE, "the assembler finished")
+                self.assertFalse(folder.exists("game.nes"), "the assembler was stopped")
                 self.assertFalse(folder.exists("game.bas"), "the listing was never opened")
 
     def test_signal_while_a_dialog_waits(self):

@@ -8,7 +8,9 @@
 namespace quillbrook {
 namespace {
 
+using testing::exitedWith;
 using testing::FakePlatform;
+using testing::notStarted;
 using testing::HELLO_CODE;
 using testing::makeImage;
 
@@ -83,7 +85,7 @@ struct RefusalRow {
     std::string keys;
     int answerLines;  // answer lines shown before the message
     std::string message;
-    ProgramResult assembler = {true, 0};
+    ProgramResult assembler = exitedWith(0);
 };
 
 TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
@@ -100,13 +102,13 @@ TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
          "game.asm\n1\n0\n",
          3,
          "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
-         {true, 1}},
+         exitedWith(1)},
         {"assembler missing",
          "",
          "game.asm\n1\n0\n",
          3,
          "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
-         {false, 0}},
+         notStarted()},
         {"start above RAM", makeImage(0x8000, 0x8006), "game.asm\n1\n0\n", 3,
          "CALL address $8000 outside of RAM space! Adjust the BASE address to $6000."},
         {"empty image", std::string(), "game.asm\n1\n0\n", 3,
@@ -165,7 +167,7 @@ TEST(ConversionRunTest, FolderAtTheSourcePathIsAMissingFile) {
 TEST(ConversionRunTest, FailedAssemblyLeavesAnOldImageAndListingAlone) {
     RunFixture fixture("");
     fixture.platform.programAction = nullptr;
-    fixture.platform.programResult = {true, 1};
+    fixture.platform.programResult = exitedWith(1);
     fixture.platform.files["game.nes"] = {makeImage(0x6000, 0x6006, HELLO_CODE)};
     fixture.platform.files["game.bas"] = {"old listing"};
     fixture.run("game.asm\n1\n0\n");

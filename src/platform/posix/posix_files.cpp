@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,9 @@ OpenResult PosixFiles::openFile(const std::string& path, OpenMode mode) {
         case OpenMode::WriteOnlyTruncate:
             flags = O_WRONLY | O_CREAT | O_TRUNC;
             break;
+        case OpenMode::WriteOnlyExclusive:
+            flags = O_WRONLY | O_CREAT;
+            break;
     }
     // O_NONBLOCK only for the open itself: a FIFO without a reader is then refused (ENXIO)
     // instead of hanging the run, and a FIFO without a writer opens at once.
@@ -74,8 +78,42 @@ OpenResult PosixFiles::openFile(const std::string& path, OpenMode mode) {
         ::close(fd);
         return {fileCauseFromErrno(error), -1};
     }
+    // The lock lives with this open file: a second run on the same listing is refused at
+    // once instead of interleaving its lines with ours.
+    if (mode == OpenMode::WriteOnlyExclusive && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EACCES : errno;
+        ::close(fd);
+        return {fileCauseFromErrno(error), -1};
+    }
     open_.insert(fd);
     return {FileCause::Ok, fd};
+}
+
+FileCause PosixFiles::truncateFile(FileHandle handle) {
+    if (!open_.contains(handle)) return FileCause::Other;
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return fileCauseFromErrno(errno);
+    // A device or a FIFO has no length to cut; writing to it is all there is.
+    if (!S_ISREG(info.st_mode)) return FileCause::Ok;
+    int result;
+    do {
+        result = ::ftruncate(handle, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || ::lseek(handle, 0, SEEK_SET) < 0) return fileCauseFromErrno(errno);
+    return FileCause::Ok;
+}
+
+FileStamp fileStampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(cp437ToUtf8(path).c_str(), &info) != 0) return {};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.volume = static_cast<std::uint64_t>(info.st_dev);
+    stamp.index = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL +
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return stamp;
 }
 
 ReadResult PosixFiles::readAt(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,

@@ -15,6 +15,9 @@ namespace quillbrook {
 // The failure cause of an errno value of a file request.
 FileCause fileCauseFromErrno(int error);
 
+// stat(2) of path (8-bit text, seen as UTF-8), following links.
+FileStamp fileStampOf(const std::string& path);
+
 class PosixFiles {
   public:
     PosixFiles() = default;
@@ -28,6 +31,7 @@ class PosixFiles {
                       std::size_t size);
     FileCause writeAll(FileHandle handle, const char* data, std::size_t size);
     SizeResult fileSize(FileHandle handle);
+    FileCause truncateFile(FileHandle handle);
     void closeFile(FileHandle handle);
 
   private:

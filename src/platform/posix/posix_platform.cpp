@@ -39,8 +39,10 @@ class PosixPlatform : public Platform {
     std::string assemblerPath() const override { return "_asm6/asm6"; }
     ProgramResult runProgramHidden(const std::string& program,
                                    const std::vector<std::string>& arguments) override {
-        return quillbrook::runProgramHidden(program, arguments);
+        return quillbrook::runProgramHidden(program, arguments,
+                                            [this] { return frontEnd_->endRequested(); });
     }
+    FileStamp fileStamp(const std::string& path) override { return fileStampOf(path); }
 
     OpenResult openFile(const std::string& path, OpenMode mode) override {
         return files_.openFile(path, mode);
@@ -53,6 +55,7 @@ class PosixPlatform : public Platform {
         return files_.writeAll(handle, data, size);
     }
     SizeResult fileSize(FileHandle handle) override { return files_.fileSize(handle); }
+    FileCause truncateFile(FileHandle handle) override { return files_.truncateFile(handle); }
     void closeFile(FileHandle handle) override { files_.closeFile(handle); }
 
     void setWindowTitle(std::string_view title) override { frontEnd_->setWindowTitle(title); }

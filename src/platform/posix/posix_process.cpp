@@ -2,11 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "platform/cp437.h"
 
@@ -21,15 +25,21 @@ namespace {
 constexpr int SIGNALS_TO_RESET[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH,
                                     SIGCHLD, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 
+// How often the wait looks at the end request, and how long a stopped program may take to end
+// before it is killed.
+constexpr int STOP_POLL_MS = 20;
+constexpr auto STOP_GRACE = std::chrono::seconds(1);
+
 class SpawnSetup {
   public:
-    SpawnSetup() {
+    explicit SpawnSetup(int errorFd) {
         ok_ = posix_spawn_file_actions_init(&actions_) == 0;
         ok_ = posix_spawnattr_init(&attributes_) == 0 && ok_;
-        for (int fd = 0; fd <= 2; ++fd) {
+        for (int fd = 0; fd <= 1; ++fd) {
             ok_ =
                 posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0) == 0 && ok_;
         }
+        ok_ = posix_spawn_file_actions_adddup2(&actions_, errorFd, 2) == 0 && ok_;
         sigset_t none;
         sigemptyset(&none);
         sigset_t defaults;
@@ -80,8 +90,83 @@ bool fileExists(const std::string& path) {
     return ::stat(cp437ToUtf8(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// The read end of the child's standard error: the first ERROR_OUTPUT_KEPT bytes are kept, the
+// rest is read and dropped.
+class ErrorOutput {
+  public:
+    explicit ErrorOutput(int fd) : fd_(fd) {}
+    ErrorOutput(const ErrorOutput&) = delete;
+    ErrorOutput& operator=(const ErrorOutput&) = delete;
+    ~ErrorOutput() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Reads what is there now; closes at the end of the stream.
+    void take() {
+        char bytes[4096];
+        while (fd_ >= 0) {
+            const ssize_t got = ::read(fd_, bytes, sizeof bytes);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (got <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            const std::size_t room = ERROR_OUTPUT_KEPT - kept_.size();
+            kept_.append(bytes, std::min(room, static_cast<std::size_t>(got)));
+        }
+    }
+
+    std::string release() { return std::move(kept_); }
+
+  private:
+    int fd_;
+    std::string kept_;
+};
+
+// waitpid without blocking; true once the child has ended, with its status.
+bool reaped(pid_t child, int& status) {
+    pid_t waited;
+    do {
+        waited = ::waitpid(child, &status, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    return waited == child || waited < 0;
+}
+
+int exitStatusOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Asks the child to end, and kills it when it has not ended within STOP_GRACE.
+int stop(pid_t child) {
+    ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + STOP_GRACE;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (reaped(child, status)) return exitStatusOf(status);
+        ::poll(nullptr, 0, 10);
+    }
+    ::kill(child, SIGKILL);
+    pid_t waited;
+    do {
+        waited = ::waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return exitStatusOf(status);
+}
+
+}  // namespace
+
 ProgramResult runProgramHidden(const std::string& program,
-                               const std::vector<std::string>& arguments) {
+                               const std::vector<std::string>& arguments,
+                               const std::function<bool()>& stopRequested) {
     std::vector<std::string> texts;
     texts.reserve(arguments.size() + 1);
     texts.push_back(cp437ToUtf8(program));
@@ -90,22 +175,48 @@ ProgramResult runProgramHidden(const std::string& program,
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    if (!setup.ok()) return {};
+    int errorPipe[2];
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {};
+    ErrorOutput errors(errorPipe[0]);
     pid_t child = -1;
-    if (::posix_spawn(&child, texts[0].c_str(), setup.actions(), setup.attributes(), argv.data(),
-                      environ) != 0) {
-        return {};
+    int spawned;
+    {
+        SpawnSetup setup(errorPipe[1]);
+        spawned = setup.ok() ? ::posix_spawn(&child, texts[0].c_str(), setup.actions(),
+                                             setup.attributes(), argv.data(), environ)
+                             : -1;
     }
+    ::close(errorPipe[1]);
+    if (spawned != 0) return {};
+    ::fcntl(errors.fd(), F_SETFL, ::fcntl(errors.fd(), F_GETFL) | O_NONBLOCK);
+
+    ProgramResult result;
+    result.started = true;
     int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited != child) return {true, -1};
-    if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
-    if (WIFSIGNALED(status)) return {true, 128 + WTERMSIG(status)};
-    return {true, -1};
+    for (;;) {
+        if (stopRequested && stopRequested()) {
+            result.exitStatus = stop(child);
+            result.stopped = true;
+            errors.take();
+            break;
+        }
+        if (errors.open()) {
+            pollfd watched{errors.fd(), POLLIN, 0};
+            ::poll(&watched, 1, STOP_POLL_MS);
+            errors.take();
+        } else {
+            ::poll(nullptr, 0, STOP_POLL_MS);
+        }
+        if (reaped(child, status)) {
+            // What it wrote before it ended; a descendant that keeps the pipe open is not
+            // waited for.
+            errors.take();
+            result.exitStatus = exitStatusOf(status);
+            break;
+        }
+    }
+    result.errorOutput = errors.release();
+    return result;
 }
 
 }  // namespace quillbrook

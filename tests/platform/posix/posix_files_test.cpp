@@ -28,6 +28,8 @@ std::string modeName(OpenMode mode) {
             return "WriteOnlyCreate";
         case OpenMode::WriteOnlyTruncate:
             return "WriteOnlyTruncate";
+        case OpenMode::WriteOnlyExclusive:
+            return "WriteOnlyExclusive";
     }
     return "?";
 }

@@ -114,7 +114,53 @@ TEST_F(RunProgramHidden, ExitStatus) {
 TEST_F(RunProgramHidden, HiddenInTheCurrentDirectory) {
     ASSERT_TRUE(runProgramHidden("_asm6/asm6", {}).started);
     EXPECT_EQ(readTextFile("_asm6/cwd"), std::filesystem::current_path().string() + "\n");
-    EXPECT_EQ(readTextFile("_asm6/fds"), "/dev/null\n/dev/null\n/dev/null\n");
+    // Standard error is the pipe the run reads.
+    const std::string fds = readTextFile("_asm6/fds");
+    EXPECT_EQ(fds.substr(0, 20), "/dev/null\n/dev/null\n") << fds;
+    EXPECT_EQ(fds.substr(20, 5), "pipe:") << fds;
+}
+
+TEST_F(RunProgramHidden, KeepsTheFirstBytesOfStandardErrorAndDrainsTheRest) {
+    struct Row {
+        const char* script;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"#!/bin/sh\nprintf 'a.asm:7: error: x\\n' >&2\nexit 1\n", "a.asm:7: error: x\n"},
+        {"#!/bin/sh\nexit 0\n", ""},
+        // 200 KiB: far more than a pipe holds, so a program that is not drained would block.
+        {"#!/bin/sh\nhead -c 204800 /dev/zero | tr '\\0' e >&2\nexit 3\n",
+         std::string(ERROR_OUTPUT_KEPT, 'e')},
+    };
+    for (const Row& row : rows) {
+        writeTextFile("_asm6/talk", row.script);
+        std::filesystem::permissions("_asm6/talk", std::filesystem::perms::owner_all);
+        const ProgramResult result = runProgramHidden("_asm6/talk", {});
+        ASSERT_TRUE(result.started) << row.script;
+        EXPECT_FALSE(result.stopped);
+        EXPECT_EQ(result.errorOutput, row.expected) << row.script;
+    }
+}
+
+TEST_F(RunProgramHidden, AnEndRequestStopsTheProgram) {
+    struct Row {
+        const char* name;
+        const char* script;
+    };
+    const Row rows[] = {
+        {"ends on SIGTERM", "#!/bin/sh\nexec sleep 30\n"},
+        {"ignores SIGTERM", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 0.05; done\n"},
+    };
+    for (const Row& row : rows) {
+        writeTextFile("_asm6/hang", row.script);
+        std::filesystem::permissions("_asm6/hang", std::filesystem::perms::owner_all);
+        int asked = 0;
+        const ProgramResult result =
+            runProgramHidden("_asm6/hang", {}, [&asked] { return ++asked > 3; });
+        EXPECT_TRUE(result.started) << row.name;
+        EXPECT_TRUE(result.stopped) << row.name;
+        EXPECT_NE(result.exitStatus, 0) << row.name;
+    }
 }
 
 TEST_F(RunProgramHidden, ProgramsThatCannotStart) {
