@@ -13,10 +13,13 @@ void deriveOutputPaths(RunState& state) {
     state.listingPath = stem + ".bas";
 }
 
-bool runAssembler(Platform& platform, const RunState& state) {
-    const ProgramResult result = platform.runProgramHidden(
-        platform.assemblerPath(), {"-q", state.sourcePath, state.imagePath});
-    return result.started && result.exitStatus == 0;
+AssemblerRun runAssembler(Platform& platform, const RunState& state) {
+    ProgramResult result = platform.runProgramHidden(platform.assemblerPath(),
+                                                     {"-q", state.sourcePath, state.imagePath});
+    AssemblerRun run;
+    run.succeeded = result.started && !result.stopped && result.exitStatus == 0;
+    run.errorOutput = std::move(result.errorOutput);
+    return run;
 }
 
 }  // namespace quillbrook

@@ -16,8 +16,13 @@ bool fileExists(Platform& platform, const std::string& path);
 // followed by ".nes" and ".bas".
 void deriveOutputPaths(RunState& state);
 
+struct AssemblerRun {
+    bool succeeded = false;   // started, ended with status 0
+    std::string errorOutput;  // the start of what it wrote to standard error
+};
+
 // Runs the assembler with "-q", sourcePath and imagePath, each exactly one argument, and waits
-// for it. True when it was started and ended with status 0.
-bool runAssembler(Platform& platform, const RunState& state);
+// for it.
+AssemblerRun runAssembler(Platform& platform, const RunState& state);
 
 }  // namespace quillbrook

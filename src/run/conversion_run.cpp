@@ -71,9 +71,9 @@ class ConversionRun final : public StepControl {
         if (state_.pokeCompression > 1) return refuse(ERROR_INVALID_COMPRESSION);
 
         // A failed assembly must not convert whatever image an earlier run left behind.
-        const bool assembled = runAssembler(platform_, state_);
+        const AssemblerRun assembly = runAssembler(platform_, state_);
         if (endNow()) return RunEnd::EndedEarly;
-        if (!assembled) return refuse(ERROR_ASSEMBLY_FAILED);
+        if (!assembly.succeeded) return refuse(ERROR_ASSEMBLY_FAILED);
 
         if (std::optional<RunEnd> end = settle(readImage(state_, files_, readValues_, *this)))
             return *end;

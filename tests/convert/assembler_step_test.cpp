@@ -54,7 +54,7 @@ TEST(RunAssemblerTest, SucceedsOnlyWhenStartedAndStatusZero) {
         RunState state;
         state.sourcePath = "a b.asm";
         state.imagePath = "a b.nes";
-        EXPECT_EQ(runAssembler(platform, state), ok);
+        EXPECT_EQ(runAssembler(platform, state).succeeded, ok);
         ASSERT_EQ(platform.started.size(), 1u);
         EXPECT_EQ(platform.started[0].program, "_asm6/asm6");
         EXPECT_EQ(platform.started[0].arguments,
