@@ -61,9 +61,9 @@ int FileTable::openImage(int number, const std::string& path) {
 
 int FileTable::openListing(int number, const std::string& path) {
     if (number < 1 || isOpen(number)) return BAD_FILE_NAME_OR_NUMBER;
-    OpenResult opened = platform_.openFile(path, OpenMode::WriteOnlyTruncate);
+    OpenResult opened = platform_.openFile(path, OpenMode::WriteOnlyExclusive);
     if (opened.cause != FileCause::Ok) return openFailure(opened.cause);
-    files_[number] = OpenFile{opened.handle, Way::Listing, false, 0};
+    files_[number] = OpenFile{opened.handle, Way::Listing, false, 0, true};
     return NO_FAILURE;
 }
 
@@ -119,9 +119,15 @@ int FileTable::setPosition(int number, std::int64_t position) {
 int FileTable::writeLine(int number, const std::string& text) {
     auto found = files_.find(number);
     if (found == files_.end()) return BAD_FILE_NAME_OR_NUMBER;
+    OpenFile& file = found->second;
+    if (file.cutPending) {
+        const FileCause cut = platform_.truncateFile(file.handle);
+        if (cut != FileCause::Ok) return transferFailure(cut);
+        file.cutPending = false;
+    }
     std::string line = text;
     line += "\r\n";
-    return transferFailure(platform_.writeAll(found->second.handle, line.data(), line.size()));
+    return transferFailure(platform_.writeAll(file.handle, line.data(), line.size()));
 }
 
 int FileTable::length(int number, std::uint64_t& bytes) {

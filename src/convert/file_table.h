@@ -27,7 +27,10 @@ class FileTable {
     // to writing only, when the file system refuses access. Never writes the file.
     int openImage(int number, const std::string& path);
 
-    // Text for writing only: created when missing, cut to length 0 when present.
+    // Text for writing only: created when missing, held so that no other run writes it at the
+    // same time (a second open is refused as 70), and left as it is until the first line is
+    // written: writeLine cuts it to length 0 first, so that a run refused before it keeps the
+    // old listing.
     int openListing(int number, const std::string& path);
 
     // 1 byte, or 2 bytes as a 16-bit value with the first byte as its low byte, at a 1-based
@@ -41,7 +44,8 @@ class FileTable {
     // Makes the 1-based position the place of the next read. Beyond the end is allowed.
     int setPosition(int number, std::int64_t position);
 
-    // Writes text, then carriage return and line feed, in one request.
+    // Writes text, then carriage return and line feed, in one request. On a listing not yet
+    // cut, the cut comes first, and a failed cut is the failure of the write (nothing written).
     int writeLine(int number, const std::string& text);
 
     int length(int number, std::uint64_t& bytes);
@@ -58,7 +62,8 @@ class FileTable {
         FileHandle handle;
         Way way;
         bool readable;
-        std::uint64_t position;  // 0-based place of the next read
+        std::uint64_t position;   // 0-based place of the next read
+        bool cutPending = false;  // a listing that still holds what an earlier run left
     };
 
     int read(int number, std::uint64_t offset, std::uint8_t* bytes, std::size_t count);

@@ -67,11 +67,17 @@ class KeyBuffer {
         return key;
     }
 
-    // Reader side: drops every waiting key.
+    // Reader side: drops every waiting key. A window that holds keys back until there is room
+    // drops those it read before this call too (see discards()).
     void discardAll() {
+        discards_.fetch_add(1, std::memory_order_acq_rel);
         while (pop()) {
         }
     }
+
+    // How often discardAll() has been called: a key read while this was n must not be pushed
+    // once it has changed.
+    std::uint32_t discards() const { return discards_.load(std::memory_order_acquire); }
 
     bool empty() const {
         return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
@@ -90,6 +96,7 @@ class KeyBuffer {
     std::array<Key, SLOTS> slots_{};
     std::atomic<std::size_t> head_{0};
     std::atomic<std::size_t> tail_{0};
+    std::atomic<std::uint32_t> discards_{0};
 };
 
 }  // namespace quillbrook

@@ -25,8 +25,10 @@ class ConversionRun final : public StepControl {
     }
 
     bool carryOn(int failureNumber, int stepNumber) override {
-        if (failureNumber != NO_FAILURE && !showUnhandledError(failureNumber, stepNumber))
-            return false;
+        if (failureNumber != NO_FAILURE) {
+            if (!showUnhandledError(failureNumber, stepNumber)) return false;
+            continuedPastFailure_ = true;
+        }
         return !platform_.endRequested();
     }
 
@@ -59,6 +61,8 @@ class ConversionRun final : public StepControl {
         state_.sourcePath = std::move(*source);
         if (!fileExists(platform_, state_.sourcePath)) return refuse(ERROR_SOURCE_MISSING);
         deriveOutputPaths(state_);
+        if (outputOverwritesSource(platform_, state_))
+            return refuse(ERROR_SOURCE_WOULD_BE_OVERWRITTEN);
 
         std::optional<std::uint8_t> version = console_.askByte(VERSION_PROMPT);
         if (!version || endNow()) return RunEnd::EndedEarly;
@@ -80,6 +84,7 @@ class ConversionRun final : public StepControl {
         if (std::optional<RunEnd> end = settle(writeListing(state_, files_, readValues_, *this)))
             return *end;
 
+        if (continuedPastFailure_) return refuse(ERROR_CONTINUED_PAST_FAILURE);
         console_.printBlankLine();
         console_.printBlankLine();
         console_.printMessageLine({std::string(SUCCESS_MESSAGE)});
@@ -101,6 +106,12 @@ class ConversionRun final : public StepControl {
 
     RunEnd reportFailure() {
         if (endNow()) return RunEnd::EndedEarly;
+        // After a failure the user let pass, the figures of a refusal cannot be trusted either.
+        const std::uint8_t code = state_.errorCode;
+        if (continuedPastFailure_ &&
+            (code == ERROR_LISTING_TOO_LONG || code == ERROR_START_OUTSIDE_RAM ||
+             code == ERROR_END_BEYOND_RAM))
+            state_.errorCode = ERROR_CONTINUED_PAST_FAILURE;
         console_.printBlankLine();
         console_.printBlankLine();
         MessageValues values;
@@ -136,6 +147,7 @@ class ConversionRun final : public StepControl {
     RunState state_;
     ReadValues readValues_;
     std::uint64_t listingLength_ = 0;
+    bool continuedPastFailure_ = false;  // an unhandled-failure dialog was answered Yes
 };
 
 }  // namespace

@@ -20,6 +20,8 @@ inline constexpr int ERROR_SOURCE_MISSING = 1;
 inline constexpr int ERROR_ASSEMBLY_FAILED = 2;
 inline constexpr int ERROR_INVALID_VERSION = 3;
 inline constexpr int ERROR_INVALID_COMPRESSION = 6;
+inline constexpr int ERROR_SOURCE_WOULD_BE_OVERWRITTEN = 8;
+inline constexpr int ERROR_CONTINUED_PAST_FAILURE = 9;
 
 enum class RunEnd {
     AfterPause,  // every normal path: report, closing step, a key ended the pause

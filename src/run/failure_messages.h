@@ -54,6 +54,8 @@ inline constexpr FailureMessage FAILURE_MESSAGES[] = {
      {{{"Attempting to POKE data beyond available RAM boundary! Adjust the RESET vector "
         "address."}}},
      1},
+    {8, {{{"Input file would be overwritten! Rename it to end in .asm."}}}, 1},
+    {9, {{{"File created with errors! Check the listing."}}}, 1},
 };
 
 struct MessageValues {

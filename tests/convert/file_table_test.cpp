@@ -137,12 +137,49 @@ TEST(FileTableTest, RequestsByWayOfOpeningAndUnopenedNumbers) {
     EXPECT_EQ(platform.files["l.bas"].bytes, "10 POKE\r\n");
 }
 
-TEST(FileTableTest, ListingIsCutToLengthZeroWhenOpened) {
+TEST(FileTableTest, ListingIsCutOnlyWhenItsFirstLineIsWritten) {
     FakePlatform platform;
-    platform.files["old.bas"] = {"1 POKE &H6000\r\n"};
+    platform.files["old.bas"] = {"1 POKE &H6000\r\n2 CALL &H6000\r\n"};
     FileTable files(platform);
-    files.openListing(1, "old.bas");
-    EXPECT_EQ(platform.files["old.bas"].bytes, "");
+    ASSERT_EQ(files.openListing(1, "old.bas"), NO_FAILURE);
+    EXPECT_EQ(platform.files["old.bas"].bytes, "1 POKE &H6000\r\n2 CALL &H6000\r\n");
+    EXPECT_EQ(files.writeLine(1, "1 POKE &6000"), NO_FAILURE);
+    EXPECT_EQ(files.writeLine(1, "2 CALL &6000"), NO_FAILURE);
+    EXPECT_EQ(platform.files["old.bas"].bytes, "1 POKE &6000\r\n2 CALL &6000\r\n");
+}
+
+TEST(FileTableTest, FailedCutIsTheFailureOfTheLineAndIsTriedAgain) {
+    const std::pair<FileCause, int> rows[] = {
+        {FileCause::AccessDenied, PERMISSION_DENIED},
+        {FileCause::Other, PATH_FILE_ACCESS_ERROR},
+    };
+    for (auto [cause, number] : rows) {
+        SCOPED_TRACE(number);
+        FakePlatform platform;
+        platform.files["old.bas"] = {"old"};
+        platform.failures["old.bas"].truncate = cause;
+        FileTable files(platform);
+        ASSERT_EQ(files.openListing(1, "old.bas"), NO_FAILURE);
+        // Nothing goes behind the old text while it cannot be cut.
+        EXPECT_EQ(files.writeLine(1, "1 POKE &6000"), number);
+        EXPECT_EQ(files.writeLine(1, "2 CALL &6000"), number);
+        EXPECT_EQ(platform.files["old.bas"].bytes, "old");
+        platform.failures["old.bas"].truncate.reset();
+        EXPECT_EQ(files.writeLine(1, "2 CALL &6000"), NO_FAILURE);
+        EXPECT_EQ(platform.files["old.bas"].bytes, "2 CALL &6000\r\n");
+    }
+}
+
+TEST(FileTableTest, ListingHeldElsewhereIsPermissionDenied) {
+    FakePlatform platform;
+    platform.files["a.bas"] = {"theirs"};
+    FileTable files(platform);
+    ASSERT_EQ(files.openListing(1, "a.bas"), NO_FAILURE);
+    FileTable other(platform);  // a second run on the same listing
+    EXPECT_EQ(other.openListing(1, "a.bas"), PERMISSION_DENIED);
+    platform.lockedElsewhere = {"b.bas"};
+    EXPECT_EQ(files.openListing(2, "b.bas"), PERMISSION_DENIED);
+    EXPECT_EQ(platform.files["a.bas"].bytes, "theirs");
 }
 
 TEST(FileTableTest, TransferFailuresByCause) {

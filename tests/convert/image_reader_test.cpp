@@ -137,12 +137,13 @@ TEST(ImageReaderTest, LongImageIsReadByItsVectorSlotsOnly) {
     EXPECT_EQ(reading.state.bytesLeft, 6);
 }
 
-TEST(ImageReaderTest, ListingIsOpenedAndEmptiedEvenWhenRefused) {
+TEST(ImageReaderTest, RefusalKeepsTheOldListing) {
     Reading reading(makeImage(0x9000, 0x9001), 0, false);
     reading.platform.files["g.bas"] = {"stale"};
     reading.run();
     EXPECT_EQ(reading.outcome, StepOutcome::Refuse);
-    EXPECT_EQ(reading.platform.files["g.bas"].bytes, "");
+    EXPECT_TRUE(reading.files.isOpen(reading.state.listingFile));
+    EXPECT_EQ(reading.platform.files["g.bas"].bytes, "stale");
     EXPECT_EQ(reading.platform.files["g.nes"].bytes, makeImage(0x9000, 0x9001));
 }
 

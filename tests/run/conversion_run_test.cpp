@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fake_platform.h"
 #include "image_builder.h"
 
@@ -13,6 +15,7 @@ using testing::FakePlatform;
 using testing::notStarted;
 using testing::HELLO_CODE;
 using testing::makeImage;
+using testing::PathFailures;
 
 const std::string SOURCE_LINE = "Assembly File (example.asm): game.asm";
 const std::string VERSION_LINE_1 = "Family Basic Version? (0 = v2.1 or less / 1 = v3.0): 1";
@@ -175,14 +178,122 @@ TEST(ConversionRunTest, FailedAssemblyLeavesAnOldImageAndListingAlone) {
     EXPECT_EQ(fixture.platform.files["game.nes"].bytes, makeImage(0x6000, 0x6006, HELLO_CODE));
 }
 
-TEST(ConversionRunTest, WindowRefusalsLeaveAnEmptyListing) {
+TEST(ConversionRunTest, WindowRefusalsKeepAnOldListing) {
     for (const std::string& image : {makeImage(0x8000, 0x8001), makeImage(0x6000, 0x7000)}) {
-        RunFixture fixture(image);
-        fixture.platform.files["game.bas"] = {"an earlier listing"};
-        fixture.run("game.asm\n1\n0\n");
-        EXPECT_EQ(fixture.platform.files.count("game.bas"), 1u);
-        EXPECT_EQ(fixture.listing(), "");
+        for (const bool earlier : {true, false}) {
+            RunFixture fixture(image);
+            if (earlier) fixture.platform.files["game.bas"] = {"an earlier listing"};
+            fixture.run("game.asm\n1\n0\n");
+            EXPECT_EQ(fixture.platform.files.count("game.bas"), 1u);
+            EXPECT_EQ(fixture.listing(), earlier ? "an earlier listing" : "");
+        }
     }
+}
+
+const std::string OVERWRITTEN = "Input file would be overwritten! Rename it to end in .asm.";
+const std::string WITH_ERRORS = "File created with errors! Check the listing.";
+
+TEST(ConversionRunTest, SourceThatAnOutputWouldOverwriteIsRefusedAfterTheFirstAnswer) {
+    struct Row {
+        std::string source;
+        std::map<std::string, std::string> sameFileAs;
+    };
+    const Row rows[] = {
+        {"game.nes", {}},
+        {"game.bas", {}},
+        {"game.asm", {{"game.nes", "game.asm"}}},  // a hard link
+        {"game.asm", {{"game.bas", "game.asm"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source);
+        RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+        fixture.platform.files[row.source] = {"; precious source"};
+        fixture.platform.sameFileAs = row.sameFileAs;
+        const auto filesBefore = fixture.platform.files;
+        fixture.run(row.source + "\n1\n0\n");
+        EXPECT_EQ(fixture.end, RunEnd::AfterPause);
+        EXPECT_EQ(linesBeforePause(fixture.platform),
+                  (std::vector<std::string>{"", "", "Assembly File (example.asm): " + row.source,
+                                            "", "", OVERWRITTEN}));
+        EXPECT_EQ(fixture.platform.row(25), PAUSE);
+        EXPECT_TRUE(fixture.platform.started.empty());
+        EXPECT_TRUE(fixture.platform.dialogs.empty());
+        EXPECT_EQ(fixture.platform.openHandles(), 0);
+        EXPECT_EQ(fixture.platform.files.size(), filesBefore.size());
+        for (const auto& [name, file] : filesBefore)
+            EXPECT_EQ(fixture.platform.files[name].bytes, file.bytes) << name;
+    }
+}
+
+TEST(ConversionRunTest, AnImageFromBeforeIsNeverConverted) {
+    // The assembler ends with status 0 but leaves the old image as it was, or none at all.
+    for (const bool oldImage : {true, false}) {
+        SCOPED_TRACE(oldImage);
+        RunFixture fixture("");
+        fixture.platform.programAction = nullptr;
+        if (oldImage) fixture.platform.files["game.nes"] = {makeImage(0x6000, 0x6006, HELLO_CODE)};
+        fixture.platform.files["game.bas"] = {"old listing"};
+        fixture.run("game.asm\n1\n0\n");
+        EXPECT_EQ(fixture.platform.row(8),
+                  "Assembly failed! Check the source file and the assembler at _asm6/asm6.");
+        EXPECT_EQ(fixture.listing(), "old listing");
+        EXPECT_EQ(fixture.platform.files.count("game.nes"), oldImage ? 1u : 0u);
+        EXPECT_TRUE(fixture.platform.dialogs.empty());
+    }
+}
+
+TEST(ConversionRunTest, EndRequestWhileTheAssemblerRunsEndsWithoutTouchingAFile) {
+    RunFixture fixture("");
+    fixture.platform.files["game.nes"] = {"old image"};
+    fixture.platform.files["game.bas"] = {"old listing"};
+    fixture.platform.programAction = [](FakePlatform& p, const testing::StartedProgram&) {
+        p.requestEndAt(0);
+    };
+    fixture.platform.programResult = exitedWith(143);
+    fixture.platform.programResult.stopped = true;
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(fixture.end, RunEnd::EndedEarly);
+    EXPECT_EQ(fixture.platform.files["game.nes"].bytes, "old image");
+    EXPECT_EQ(fixture.listing(), "old listing");
+    EXPECT_EQ(linesBeforePause(fixture.platform).size(), 5u);  // nothing after the answers
+    EXPECT_NE(fixture.platform.row(25), PAUSE);
+    EXPECT_TRUE(fixture.platform.windowClosed);
+    EXPECT_EQ(fixture.platform.openHandles(), 0);
+}
+
+TEST(ConversionRunTest, ListingHeldByAnotherRunIsPermissionDenied) {
+    for (const DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Yes}) {
+        RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+        fixture.platform.files["game.bas"] = {"the other run's listing"};
+        fixture.platform.lockedElsewhere = {"game.bas"};
+        fixture.platform.dialogAnswers = {answer};
+        fixture.run("game.asm\n1\n0\n");
+        ASSERT_FALSE(fixture.platform.dialogs.empty());
+        EXPECT_EQ(fixture.platform.dialogs[0].caption, "Unhandled Error #70");
+        EXPECT_EQ(fixture.platform.dialogs[0].text,
+                  "Line: 141 (in main module)\nPermission denied\nContinue?");
+        EXPECT_EQ(fixture.listing(), "the other run's listing");
+        if (answer == DialogAnswer::Yes) {
+            EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
+        } else {
+            EXPECT_EQ(fixture.end, RunEnd::EndedEarly);
+        }
+    }
+}
+
+TEST(ConversionRunTest, SourceThatLooksLikeAnOptionReachesTheAssemblerAsAPath) {
+    RunFixture fixture("");
+    fixture.platform.files["--help"] = {"; source"};
+    fixture.platform.programAction = [](FakePlatform& p, const testing::StartedProgram& s) {
+        p.files[s.arguments[2].substr(2)].bytes = makeImage(0x6000, 0x6006, HELLO_CODE);
+    };
+    fixture.run("--help\n1\n0\n");
+    ASSERT_EQ(fixture.platform.started.size(), 1u);
+    EXPECT_EQ(fixture.platform.started[0].arguments,
+              (std::vector<std::string>{"-q", "./--help", "./--help.nes"}));
+    EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
+    EXPECT_EQ(fixture.platform.files["--help.bas"].bytes,
+              "1 POKE &H6000,&HA9,&H1,&H8D,&H0,&H20,&H60\r\n2 CALL &H6000\r\n");
 }
 
 TEST(ConversionRunTest, TooLongListingIsRefusedAndStaysOnDisk) {
@@ -238,13 +349,13 @@ TEST(ConversionRunTest, ReadOnlyListingAnsweredYesFailsEachLaterRequestWith52) {
     RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
     fixture.platform.files["game.bas"] = {"keep me", false, true};
     fixture.run("game.asm\n1\n0\n");
-    // The POKE line, the CALL line, the size check and the message's measurement.
+    // The POKE line, the CALL line and the size check; the end is code 9, with no figure to
+    // measure.
     EXPECT_EQ(captions(fixture.platform),
               (std::vector<std::string>{"Unhandled Error #70", "Unhandled Error #52",
-                                        "Unhandled Error #52", "Unhandled Error #52",
-                                        "Unhandled Error #52"}));
+                                        "Unhandled Error #52", "Unhandled Error #52"}));
     EXPECT_EQ(fixture.listing(), "keep me");
-    EXPECT_EQ(fixture.platform.row(8), "Output file is $0 bytes! It must be $FF6 bytes or less.");
+    EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
     EXPECT_EQ(fixture.platform.row(25), PAUSE);
 }
 
@@ -259,8 +370,8 @@ TEST(ConversionRunTest, ImageThatCannotBeOpenedLendsItsNumberToTheListing) {
                                         "Unhandled Error #54"}));
     EXPECT_EQ(fixture.platform.dialogs[0].text,
               "Line: 140 (in main module)\nPath not found\nContinue?");
-    EXPECT_EQ(fixture.platform.row(8),
-              "CALL address $0 outside of RAM space! Adjust the BASE address to $6000.");
+    // Code 5 on vectors that were never read: code 9 takes its place.
+    EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
     EXPECT_EQ(fixture.listing(), "");
 }
 
@@ -274,7 +385,7 @@ TEST(ConversionRunTest, FailedCodeReadRepeatsTheLastByteRead) {
     EXPECT_EQ(fixture.platform.dialogs[0].text,
               "Line: 150 (in main module)\nPath/File access error\nContinue?");
     EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&HA9,&H1,&H1,&H1,&H1,&H1\r\n2 CALL &H6000\r\n");
-    EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
+    EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
 }
 
 TEST(ConversionRunTest, FailedWriteLeavesItsLineOutAndGoesOn) {
@@ -286,7 +397,7 @@ TEST(ConversionRunTest, FailedWriteLeavesItsLineOutAndGoesOn) {
         const std::string caption = "Unhandled Error #" + std::to_string(number);
         EXPECT_EQ(captions(fixture.platform), (std::vector<std::string>{caption, caption}));
         EXPECT_EQ(fixture.listing(), "");
-        EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
+        EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
     }
 }
 
@@ -294,9 +405,58 @@ TEST(ConversionRunTest, UnmeasurableListingCountsAsTooLong) {
     RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
     fixture.platform.failures["game.bas"].size = FileCause::Other;
     fixture.run("game.asm\n1\n0\n");
-    EXPECT_EQ(captions(fixture.platform),
-              (std::vector<std::string>{"Unhandled Error #54", "Unhandled Error #54"}));
-    EXPECT_EQ(fixture.platform.row(8), "Output file is $0 bytes! It must be $FF6 bytes or less.");
+    EXPECT_EQ(captions(fixture.platform), std::vector<std::string>{"Unhandled Error #54"});
+    EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
+}
+
+TEST(ConversionRunTest, YesInAnyDialogEndsWithCode9InPlaceOfTheUsualEnd) {
+    struct Row {
+        std::string name;
+        std::string image;
+        std::string keys;
+        std::string failingPath;
+        PathFailures failures;
+        std::string endWithoutDialog;  // the message of the same run without the failure
+    };
+    PathFailures writes;
+    writes.write = FileCause::Other;
+    PathFailures cut;
+    cut.truncate = FileCause::Other;
+    PathFailures listingOpen;
+    listingOpen.open = FileCause::AccessDenied;
+    PathFailures codeRead;
+    codeRead.read = FileCause::Other;
+    codeRead.readsBeforeFailure = 4;
+    const std::vector<std::uint8_t> tooMuch(370, 0xAB);
+    const Row rows[] = {
+        {"success", makeImage(0x6000, 0x6006, HELLO_CODE), "game.asm\n1\n0\n", "game.bas", writes,
+         "File created successfully!"},
+        {"failed cut", makeImage(0x6000, 0x6006, HELLO_CODE), "game.asm\n1\n0\n", "game.bas", cut,
+         "File created successfully!"},
+        {"code 5", makeImage(0x8000, 0x8006), "game.asm\n1\n0\n", "game.bas", listingOpen,
+         "CALL address $8000 outside of RAM space! Adjust the BASE address to $6000."},
+        {"code 7", makeImage(0x6000, 0x7000), "game.asm\n1\n0\n", "game.bas", listingOpen,
+         "Attempting to POKE data beyond available RAM boundary! Adjust the RESET vector "
+         "address."},
+        {"code 4", makeImage(0x6000, 0x6000 + 370, tooMuch), "game.asm\n0\n0\n", "game.nes",
+         codeRead, "Output file is $7C1 bytes! It must be $7BE bytes or less."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool failing : {false, true}) {
+            RunFixture fixture(row.image);
+            if (failing) fixture.platform.failures[row.failingPath] = row.failures;
+            fixture.run(row.keys);
+            EXPECT_EQ(fixture.end, RunEnd::AfterPause);
+            EXPECT_EQ(fixture.platform.dialogs.empty(), !failing);
+            EXPECT_EQ(fixture.platform.row(8),
+                      failing ? WITH_ERRORS : row.endWithoutDialog.substr(0, 80));
+            EXPECT_EQ(fixture.platform.row(25), PAUSE);
+            if (failing) {
+                EXPECT_EQ(linesBeforePause(fixture.platform).size(), 8u);
+            }
+        }
+    }
 }
 
 TEST(ConversionRunTest, NoInTheDialogOfTheSizeCheckEndsWithoutMessage) {

@@ -15,6 +15,16 @@ namespace quillbrook::signal_watch {
 namespace {
 
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The other signals whose default action ends the program; the end signals are handled apart.
+constexpr int ENDING_SIGNALS[] = {SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF,   SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+                                  SIGPOLL};
 constexpr std::size_t MAX_RESTORE_BYTES = 1024;
 
 int wakePipe[2] = {-1, -1};
@@ -51,7 +61,7 @@ void onResizeSignal(int) {
     writeWakeByte();
 }
 
-void onCrashSignal(int) {
+void restoreTerminal() {
     std::size_t done = 0;
     while (done < restoreSize) {
         const ssize_t written = ::write(restoreFd, restoreBytes + done, restoreSize - done);
@@ -60,7 +70,26 @@ void onCrashSignal(int) {
         done += static_cast<std::size_t>(written);
     }
     ::tcsetattr(restoreModesFd, TCSAFLUSH, &restoreModes);
+}
+
+void onCrashSignal(int) {
+    restoreTerminal();
     ::_exit(0);
+}
+
+// Installed with SA_RESETHAND and SA_NODEFER: the action is the default again and the signal is
+// not blocked, so raising it again ends the program as the signal itself would.
+void onEndingSignal(int signal) {
+    restoreTerminal();
+    ::raise(signal);
+}
+
+template <typename Visit>
+void forEachEndingSignal(Visit visit) {
+    for (int signal : ENDING_SIGNALS) visit(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+#endif
 }
 
 void setHandler(int signal, void (*handler)(int), int flags) {
@@ -119,10 +148,14 @@ void armCrashRestore(int outputFd, std::string_view bytes, int modesFd, const te
     stack.ss_size = sizeof crashStack;
     ::sigaltstack(&stack, nullptr);
     for (int signal : CRASH_SIGNALS) setHandler(signal, onCrashSignal, SA_ONSTACK | SA_RESETHAND);
+    forEachEndingSignal([](int signal) {
+        setHandler(signal, onEndingSignal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
+    });
 }
 
 void disarmCrashRestore() {
     for (int signal : CRASH_SIGNALS) setHandler(signal, SIG_DFL, 0);
+    forEachEndingSignal([](int signal) { setHandler(signal, SIG_DFL, 0); });
 }
 
 }  // namespace quillbrook::signal_watch

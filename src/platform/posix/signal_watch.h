@@ -6,7 +6,10 @@
 //
 // The terminal front end also arms a crash restore: on SIGSEGV, SIGBUS, SIGFPE, SIGILL and
 // SIGABRT the handler writes the bytes that leave the terminal usable, puts back the terminal
-// modes, and exits with status 0, using async-signal-safe calls only.
+// modes, and exits with status 0, using async-signal-safe calls only. Every other signal that
+// ends a program by default (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// SIGXFSZ, SIGTRAP, SIGSYS, the real-time signals and the like) restores the terminal the same
+// way and then ends the program as that signal does by default.
 #pragma once
 
 #include <termios.h>
@@ -34,12 +37,13 @@ bool endSignalled();
 // True when SIGWINCH arrived since the last call.
 bool takeResize();
 
-// Crash signals from now on write restoreBytes (at most 1024 bytes are kept) to outputFd, set
-// modes on the terminal of modesFd, and end the process with status 0.
+// Crash signals (and the other ending signals) from now on write restoreBytes (at most 1024
+// bytes are kept) to outputFd, set modes on the terminal of modesFd, and end the process: with
+// status 0 after a crash, by the signal itself otherwise.
 void armCrashRestore(int outputFd, std::string_view restoreBytes, int modesFd,
                      const termios& modes);
 
-// Crash signals get their default action back.
+// Crash signals and the other ending signals get their default action back.
 void disarmCrashRestore();
 
 }  // namespace quillbrook::signal_watch

@@ -188,6 +188,7 @@ struct TerminalFrontEnd::Terminal {
     struct ArrivingKey {
         Key key;
         std::chrono::steady_clock::time_point arrival;
+        std::uint32_t discards;  // keys_.discards() when it was read
     };
     std::deque<ArrivingKey> arriving;  // window thread only: read, not yet in keys_
 };
@@ -309,7 +310,8 @@ void TerminalFrontEnd::readKeys() {
                                         : decodeTerminalCharacter(static_cast<char32_t>(code));
         switch (event.kind) {
             case TerminalEvent::Kind::KeyPress:
-                terminal_->arriving.push_back({event.key, std::chrono::steady_clock::now()});
+                terminal_->arriving.push_back(
+                    {event.key, std::chrono::steady_clock::now(), keys_.discards()});
                 break;
             case TerminalEvent::Kind::EndRequest:
                 requestEnd();
@@ -339,7 +341,9 @@ bool TerminalFrontEnd::handOverKeys() {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     while (!arriving.empty()) {
-        if (keys_.push(arriving.front().key)) {
+        if (arriving.front().discards != keys_.discards()) {
+            // Read before the run dropped every waiting key (the pause): dropped with them.
+        } else if (keys_.push(arriving.front().key)) {
             keyArrived_.notify_all();
         } else if (now - arriving.front().arrival < BURST_GRACE) {
             break;
