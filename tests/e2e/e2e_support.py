@@ -30,6 +30,8 @@ SOURCE_MISSING = "Input file does not exist!"
 ASSEMBLY_FAILED = "Assembly failed! Check the source file and the assembler at _asm6/asm6."
 INVALID_VERSION = "Invalid Family Basic value selected!"
 INVALID_COMPRESSION = "Invalid compression value selected!"
+SOURCE_OVERWRITTEN = "Input file would be overwritten! Rename it to end in .asm."
+WITH_ERRORS = "File created with errors! Check the listing."
 END_BEYOND_RAM = (
     "Attempting to POKE data beyond available RAM boundary! Adjust the RESET vector address."
 )

@@ -8,12 +8,15 @@ folder, a dangling link, a FIFO and the devices /dev/null and /dev/full work for
 import os
 
 from e2e_support import (
+    ASSEMBLY_FAILED,
     HELLO_CODE,
     HELLO_LISTING_HEX,
+    WITH_ERRORS,
     E2ETestCase,
     RunFolder,
     answers,
     dialog,
+    file_mode,
     listing_too_long_message,
     main,
     nes_image,
@@ -39,9 +42,10 @@ def bad_number():
     return dialog(52, "Bad file name or number")
 
 
-# The listing could not be opened and the user went on: each request on its number fails.
-LISTING_LOST = [bad_number(), bad_number(), bad_number(), bad_number()]
-LISTING_LOST_MESSAGE = listing_too_long_message(0, 4086)
+# The listing could not be opened and the user went on: each request on its number fails (the
+# POKE line, the CALL line, the size check), and the run ends with code 9.
+LISTING_LOST = [bad_number(), bad_number(), bad_number()]
+LISTING_LOST_MESSAGE = WITH_ERRORS
 # The image could not be opened and the user went on: the listing took its number.
 IMAGE_LOST_READS = [dialog(54, "Bad file mode")] * 4
 
@@ -123,8 +127,8 @@ class UnopenableListingTest(E2ETestCase):
         # Keys that are neither y nor n are skipped; Enter is Yes; the end of input is No.
         rows = [
             # keys after the answers, dialogs shown, whether the run reached the pause
-            ("xyz" + "\n" * 12, 5, True),
-            ("Y" * 12, 5, True),
+            ("xyz" + "\n" * 12, 4, True),
+            ("Y" * 12, 4, True),
             ("yyN", 3, False),
             ("y", 2, False),
             ("", 1, False),
@@ -146,11 +150,11 @@ class UnopenableListingTest(E2ETestCase):
 
 class UnopenableImageTest(E2ETestCase):
     def test_folder_at_the_image_path(self):
+        # The assembler leaves a folder where its image should be.
         for keys, shown in (("n", 1), (ALL_YES, 5)):
             with self.subTest(keys=keys):
-                folder = RunFolder(self)  # writes no image
+                folder = RunFolder(self, extra='mkdir "$3"')  # writes no image
                 folder.write("game.asm", "")
-                os.mkdir(folder.path("game.nes"))
                 folder.write("game.bas", OLD_LISTING)
                 result = folder.run(KEYS + keys)
                 self.assertDialogs(result, [permission_denied()] + IMAGE_LOST_READS[: shown - 1])
@@ -158,75 +162,76 @@ class UnopenableImageTest(E2ETestCase):
                     self.assertScreen(result, screen(*ANSWERED, pause=False))
                     self.assertEqual(folder.read("game.bas"), OLD_LISTING, "never opened")
                 else:
-                    self.assertScreen(
-                        result, refusal_screen(start_address_message(0), "game.asm", "1", "0")
-                    )
-                    self.assertEqual(folder.read("game.bas"), b"")
+                    self.assertScreen(result, refusal_screen(WITH_ERRORS, "game.asm", "1", "0"))
+                    self.assertEqual(folder.read("game.bas"), OLD_LISTING, "refused, never cut")
                 self.assertTrue(os.path.isdir(folder.path("game.nes")))
 
+    def test_folder_at_the_image_path_before_the_assembler(self):
+        # A folder that the assembler cannot replace is no image of this run: code 2.
+        folder = RunFolder(self)
+        folder.write("game.asm", "")
+        os.mkdir(folder.path("game.nes"))
+        folder.write("game.bas", OLD_LISTING)
+        result = folder.run(KEYS)
+        self.assertScreen(result, refusal_screen(ASSEMBLY_FAILED, "game.asm", "1", "0"))
+        self.assertEqual(result.err, "")
+        self.assertEqual(folder.read("game.bas"), OLD_LISTING)
+        self.assertTrue(os.path.isdir(folder.path("game.nes")))
+
     def test_source_folder_gone_after_assembly(self):
-        # The assembler removes the source's folder, so neither file can be created there.
+        # The assembler removes the source's folder, so its image is gone: a failed assembly.
         for extra in ("rm -rf sub", "rm -rf sub && : > sub"):
-            for keys, shown in (("n", 1), ("y" + "n", 2), (ALL_YES, 6)):
-                with self.subTest(extra=extra, keys=keys):
-                    folder = RunFolder(self, image=HELLO_IMAGE, extra=extra)
-                    folder.write("sub/game.asm", "")
-                    result = folder.run("sub/game.asm\n1\n0\n" + keys)
-                    missing = dialog(76, "Path not found")
-                    expected = [missing, missing] + [bad_number()] * 4
-                    self.assertDialogs(result, expected[:shown])
-                    if shown < 6:
-                        self.assertScreen(
-                            result, screen(*answers("sub/game.asm", "1", "0"), pause=False)
-                        )
-                    else:
-                        self.assertScreen(
-                            result,
-                            refusal_screen(start_address_message(0), "sub/game.asm", "1", "0"),
-                        )
-                    self.assertFalse(os.path.isdir(folder.path("sub")))
+            with self.subTest(extra=extra):
+                folder = RunFolder(self, image=HELLO_IMAGE, extra=extra)
+                folder.write("sub/game.asm", "")
+                result = folder.run("sub/game.asm\n1\n0\n" + ALL_YES)
+                self.assertEqual(result.err, "")
+                self.assertScreen(
+                    result, refusal_screen(ASSEMBLY_FAILED, "sub/game.asm", "1", "0")
+                )
+                self.assertFalse(os.path.isdir(folder.path("sub")))
 
     def test_read_only_image_is_still_read(self):
-        folder = RunFolder(self)  # writes no image: the one on disk is read
+        # The assembler leaves its image read-only.
+        folder = RunFolder(self, extra='cat _asm6/made.nes > "$3"; chmod 444 "$3"')
+        folder.write("_asm6/made.nes", HELLO_IMAGE)
         folder.write("game.asm", "")
-        folder.write("game.nes", HELLO_IMAGE)
-        os.chmod(folder.path("game.nes"), 0o444)
         folder.run_unprivileged()
         result = folder.run(KEYS)
         self.assertScreen(result, success_screen("game.asm", "1", "0"))
         self.assertEqual(result.err, "")
         self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
         self.assertEqual(folder.read("game.nes"), HELLO_IMAGE)
+        self.assertEqual(file_mode(folder.path("game.nes")), 0o444)
 
     def test_write_only_image_cannot_be_read(self):
+        # The assembler leaves its image write-only.
         for keys, shown in (("n", 1), (ALL_YES, 4)):
             with self.subTest(keys=keys):
-                folder = RunFolder(self)
+                folder = RunFolder(self, extra='cat _asm6/made.nes > "$3"; chmod 222 "$3"')
+                folder.write("_asm6/made.nes", HELLO_IMAGE)
                 folder.write("game.asm", "")
-                folder.write("game.nes", HELLO_IMAGE)
-                os.chmod(folder.path("game.nes"), 0o222)
                 folder.run_unprivileged()
                 result = folder.run(KEYS + keys)
                 self.assertDialogs(result, [dialog(75, "Path/File access error")] * shown)
                 if shown == 1:
                     self.assertScreen(result, screen(*ANSWERED, pause=False))
                 else:
-                    self.assertScreen(
-                        result, refusal_screen(start_address_message(0), "game.asm", "1", "0")
-                    )
+                    self.assertScreen(result, refusal_screen(WITH_ERRORS, "game.asm", "1", "0"))
                     self.assertEqual(folder.read("game.bas"), b"")
+                os.chmod(folder.path("game.nes"), 0o644)
                 self.assertEqual(folder.read("game.nes"), HELLO_IMAGE)
 
     def test_unwritable_folder(self):
-        # Neither the missing image nor the listing can be created in a folder without write
-        # access; the image is refused first.
+        # Neither the image nor the listing can be created in a folder without write access:
+        # the assembler leaves no image, a failed assembly.
         folder = RunFolder(self)
         folder.write("game.asm", "")
         folder.run_unprivileged()
         os.chmod(folder.root, 0o555)
         result = folder.run(KEYS + "n")
-        self.assertDialogs(result, [permission_denied()])
-        self.assertScreen(result, screen(*ANSWERED, pause=False))
+        self.assertEqual(result.err, "")
+        self.assertScreen(result, refusal_screen(ASSEMBLY_FAILED, "game.asm", "1", "0"))
         self.assertFalse(folder.exists("game.nes"))
         self.assertFalse(folder.exists("game.bas"))
 
@@ -280,8 +285,8 @@ class DeviceListingTest(E2ETestCase):
                 if shown == 1:
                     self.assertScreen(result, screen(*ANSWERED, pause=False))
                 else:
-                    # The device holds nothing, so the size check passes.
-                    self.assertScreen(result, success_screen("game.asm", "1", "0"))
+                    # Nothing was written, and the run says so.
+                    self.assertScreen(result, refusal_screen(WITH_ERRORS, "game.asm", "1", "0"))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """File names as the user types them: each path reaches the assembler as exactly one argument,
-no shell ever reads it, and the image and listing paths drop exactly four characters."""
+no shell ever reads it, a path that starts with "-" is never an option, and the image and
+listing paths replace the extension of the file name."""
 
 import os
 import shutil
@@ -44,7 +45,16 @@ NAMES = [
 
 
 def derived(value, extension):
-    return (value[:-4] if len(value) > 4 else "") + extension
+    """The path with the extension of its file name replaced (or extension appended)."""
+    name_start = max(value.rfind("/"), value.rfind("\\")) + 1
+    dot = value.rfind(".")
+    stem = value[:dot] if dot > name_start else value
+    return stem + extension
+
+
+def argument(path):
+    """How a path reaches the assembler: never as an option."""
+    return "./" + path if path.startswith("-") else path
 
 
 class NamesTest(E2ETestCase):
@@ -64,7 +74,7 @@ class NamesTest(E2ETestCase):
         self.assertEqual(folder.read(listing), HELLO_LISTING_HEX)
         self.assertTrue(folder.exists(image), "the image went to its one path")
         if assembler == "stand-in":
-            self.assertEqual(folder.assembler_args(), ["-q", value, image])
+            self.assertEqual(folder.assembler_args(), ["-q", argument(value), argument(image)])
             self.assertEqual(folder.read(image), HELLO_IMAGE)
         pwned = [name for name in folder.entries() if os.path.basename(name) == "pwned"]
         self.assertEqual(pwned, [], "nothing but the assembler ran")
@@ -106,17 +116,24 @@ class NamesTest(E2ETestCase):
             folder.assembler_args(), ["-q", "ga      me.asm", "ga      me.nes"]
         )
 
-    def test_exactly_four_characters_are_dropped(self):
+    def test_extension_of_the_file_name_is_replaced(self):
         rows = [
             # source, image, listing
             ("game.asm", "game.nes", "game.bas"),
-            ("prog.s", "pr.nes", "pr.bas"),
-            ("abcd", ".nes", ".bas"),
-            ("a.s", ".nes", ".bas"),
-            ("game.asm ", "game..nes", "game..bas"),
-            ("sub/x", "s.nes", "s.bas"),
-            ("ab/x", ".nes", ".bas"),
+            ("prog.s", "prog.nes", "prog.bas"),
+            ("abcd", "abcd.nes", "abcd.bas"),
+            ("abc", "abc.nes", "abc.bas"),
+            ("a.s", "a.nes", "a.bas"),
+            ("game", "game.nes", "game.bas"),
+            ("game.asm ", "game.nes", "game.bas"),
+            ("sub/x", "sub/x.nes", "sub/x.bas"),
+            ("ab/x", "ab/x.nes", "ab/x.bas"),
+            ("work/a.s", "work/a.nes", "work/a.bas"),
+            ("work.d/abc", "work.d/abc.nes", "work.d/abc.bas"),
             ("sub/abc.def", "sub/abc.nes", "sub/abc.bas"),
+            (".hidden", ".hidden.nes", ".hidden.bas"),
+            ("sub/.hidden.asm", "sub/.hidden.nes", "sub/.hidden.bas"),
+            ("x.tar.asm", "x.tar.nes", "x.tar.bas"),
         ]
         for source, image, listing in rows:
             with self.subTest(source=source):
@@ -127,6 +144,10 @@ class NamesTest(E2ETestCase):
                 self.assertEqual(folder.assembler_args(), ["-q", source, image])
                 self.assertEqual(folder.read(listing), HELLO_LISTING_HEX)
                 self.assertEqual(folder.read(image), HELLO_IMAGE)
+                self.assertEqual(
+                    folder.entries() - {"quillbrook", "_asm6", "_asm6/asm6", "_asm6/prepared.nes",
+                                        "args.txt", os.path.dirname(source)},
+                    {source, image, listing}, "no file beside them, none a folder up")
 
     def test_absolute_path(self):
         folder = RunFolder(self, image=HELLO_IMAGE)
@@ -139,7 +160,8 @@ class NamesTest(E2ETestCase):
     def test_real_assembler_takes_such_names(self):
         if not os.path.exists(HELLO_SOURCE):
             self.skipTest("examples/hello.asm is not there yet")
-        for name in ("my game.asm", "$(touch pwned); `touch pwned` & it's.asm"):
+        for name in ("my game.asm", "$(touch pwned); `touch pwned` & it's.asm", "--help", "-l",
+                     "-q.asm"):
             with self.subTest(name=name):
                 self.run_name(name, name, name, assembler="real")
 

@@ -277,18 +277,25 @@ class RamWindowTest(E2ETestCase):
                     self.assertScreen(
                         result, refusal_screen(message, "game.asm", str(version), "0")
                     )
-                    self.assertEqual(folder.read("game.bas"), b"", "listing exists, empty")
+                    self.assertEqual(folder.read("game.bas"), OLD_LISTING, "listing untouched")
                 self.assertEqual(result.err, "")
                 self.assertEqual(folder.read("game.nes"), image, "image never changed")
 
     def test_image_that_the_assembler_did_not_write(self):
-        # The run creates the image empty, both vectors read 0: start $0 is below the window.
+        # Status 0 but no image: a failed assembly, and no file is created.
         folder = RunFolder(self)
         folder.write("game.asm", "")
         result = folder.run("game.asm\n0\n0\n")
-        self.assertScreen(result, refusal_screen(start_address_message(0), "game.asm", "0", "0"))
+        self.assertScreen(result, refusal_screen(ASSEMBLY_FAILED, "game.asm", "0", "0"))
         self.assertEqual(result.err, "")
-        self.assertEqual(folder.read("game.nes"), b"")
+        self.assertFalse(folder.exists("game.nes"))
+        self.assertFalse(folder.exists("game.bas"))
+
+    def test_refusal_without_an_old_listing_leaves_it_empty(self):
+        folder = RunFolder(self, image=nes_image(0x8000, 0x8006))
+        folder.write("game.asm", "")
+        result = folder.run("game.asm\n1\n0\n")
+        self.assertScreen(result, refusal_screen(start_address_message(0x8000), "game.asm", "1", "0"))
         self.assertEqual(folder.read("game.bas"), b"")
 
     def test_short_image_reads_zeros_beyond_its_end(self):

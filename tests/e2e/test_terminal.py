@@ -337,17 +337,14 @@ class EndingInTerminalTest(TerminalTestCase):
         self.assertRestored(term)
 
     def test_ctrl_c_while_the_assembler_runs(self):
-        # The end request takes effect once the assembler has ended: nothing is opened then.
+        # The end request stops the assembler: the run ends at once and opens nothing.
         folder, term = self.start(extra=WAIT_FOR_GO)
         term.send("game.asm\r1\r0\r")
         self.assertTrue(wait_until(lambda: folder.exists("started")), "the assembler runs")
         term.send(CTRL_C)
-        term.pump(0.3)
-        self.assertTrue(term.alive(), "the run waits for the assembler")
-        folder.write("go", "")
-        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.finish(timeout=2), 0)
         self.assertNotIn(PAUSE.encode(), bytes(term.raw))
-        self.assertTrue(folder.exists("game.nes"), "the assembler ended normally")
+        self.assertFalse(folder.exists("game.nes"), "the assembler was stopped")
         self.assertFalse(folder.exists("game.bas"), "the listing was never opened")
         self.assertRestored(term)
 

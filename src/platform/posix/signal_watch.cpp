@@ -149,13 +149,21 @@ void armCrashRestore(int outputFd, std::string_view bytes, int modesFd, const te
     ::sigaltstack(&stack, nullptr);
     for (int signal : CRASH_SIGNALS) setHandler(signal, onCrashSignal, SA_ONSTACK | SA_RESETHAND);
     forEachEndingSignal([](int signal) {
+        // A signal ignored since the start ends nothing (SIGXFSZ ignored makes a write past the
+        // file size limit fail instead); it stays ignored.
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
         setHandler(signal, onEndingSignal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
     });
 }
 
 void disarmCrashRestore() {
     for (int signal : CRASH_SIGNALS) setHandler(signal, SIG_DFL, 0);
-    forEachEndingSignal([](int signal) { setHandler(signal, SIG_DFL, 0); });
+    forEachEndingSignal([](int signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onEndingSignal)
+            setHandler(signal, SIG_DFL, 0);
+    });
 }
 
 }  // namespace quillbrook::signal_watch
