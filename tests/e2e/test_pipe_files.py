@@ -17,12 +17,10 @@ from e2e_support import (
     answers,
     dialog,
     file_mode,
-    listing_too_long_message,
     main,
     nes_image,
     refusal_screen,
     screen,
-    start_address_message,
     success_screen,
 )
 

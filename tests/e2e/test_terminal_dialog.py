@@ -8,9 +8,9 @@ import signal
 from e2e_support import (
     HELLO_CODE,
     PAUSE,
+    WITH_ERRORS,
     E2ETestCase,
     RunFolder,
-    listing_too_long_message,
     main,
     nes_image,
 )
@@ -82,18 +82,18 @@ class DialogInTerminalTest(E2ETestCase):
                 self.assertBox(term, "Unhandled Error #70", "Permission denied")
                 steps = [self.box_step(term)]
                 term.send(yes)
-                for _ in range(4):
+                for _ in range(3):  # the POKE line, the CALL line, the size check
                     term.until(lambda: self.box_step(term) not in (None, steps[-1]),
                                "the next dialog")
                     self.assertBox(term, "Unhandled Error #52", "Bad file name or number")
                     steps.append(self.box_step(term))
                     term.send(yes)
                 term.until_paused()
-                self.assertEqual(len(set(steps)), 5, f"five steps: {steps}")
+                self.assertEqual(len(set(steps)), 4, f"four steps: {steps}")
                 # The box is gone and the screen below it is back.
                 self.assertEqual(term.rows(1, 5), ANSWERED)
                 self.assertEqual(term.rows(6, 7), ["", ""])
-                self.assertEqual(term.row(8), listing_too_long_message(0, 4086))
+                self.assertEqual(term.row(8), WITH_ERRORS)
                 self.assertEqual(term.rows(9, 24), [""] * 16)
                 term.send("x")
                 self.assertEqual(term.finish(), 0)
