@@ -241,6 +241,27 @@ TEST(TerminalFrontEnd, KeysBeyondAFullQueueAreLost) {
     EXPECT_EQ(child.reports(), std::to_string(KEY_BUFFER_CAPACITY) + "\n0\n");
 }
 
+TEST(TerminalFrontEnd, DroppingTheQueueDropsTheKeysWaitingForRoomToo) {
+    TerminalChild child([](int fd) {
+        auto frontEnd = TerminalFrontEnd::open();
+        if (!frontEnd) ::_exit(2);
+        frontEnd->showScreen(screenWithText(1, "READY"), CursorMark{});
+        // The queue fills while the run takes no key; the five others wait for room.
+        for (int i = 0; i < 500 && !frontEnd->keyBuffer().full(); ++i)
+            std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(20ms);  // well within the time a held key waits
+        frontEnd->keyBuffer().discardAll();  // as the pause does
+        frontEnd->waitForKey(300);
+        report(fd, std::to_string(frontEnd->keyBuffer().size()));
+        frontEnd->closeWindow();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForOutput("READY"));
+    child.type(std::string(20, 'k'));
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reports(), "0\n");
+}
+
 TEST(TerminalFrontEnd, TakesAndGivesBackTheTerminal) {
     TerminalChild child(reportKeys);
     ASSERT_TRUE(child.started());
