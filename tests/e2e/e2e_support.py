@@ -327,6 +327,31 @@ class RunFolder:
         return Result(proc.returncode, out, err)
 
 
+# What a stand-in assembler leaves in the folder by itself: its record of its arguments and the
+# marks the tests let it write.
+STAND_IN_NOTES = {"args.txt", "started", "pid"}
+
+
+def folder_state(folder):
+    """Every entry below the program's folder: a file's bytes and mode, a link's target."""
+    state = {}
+    for top, subfolders, files in os.walk(folder.root):
+        for name in subfolders + files:
+            path = os.path.join(top, name)
+            key = os.path.relpath(path, folder.root)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                state[key] = ("link", os.readlink(path))
+            elif stat.S_ISDIR(info.st_mode):
+                state[key] = ("folder", stat.S_IMODE(info.st_mode))
+            elif stat.S_ISREG(info.st_mode):
+                with open(path, "rb") as f:
+                    state[key] = ("file", f.read(), stat.S_IMODE(info.st_mode), info.st_mtime_ns)
+            else:
+                state[key] = ("other", stat.S_IFMT(info.st_mode))
+    return state
+
+
 def wait_until(condition, timeout=10.0, step=0.01):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -360,6 +385,14 @@ class E2ETestCase(unittest.TestCase):
             self.assertEqual(got[2:], [text, question], f"dialog {i + 1}")
             steps.append(int(got[1].split()[1]))
         return steps
+
+    def assertOnlyOutputsChanged(self, folder, before, *outputs):
+        """Every entry of the folder but the named outputs (and the stand-in's notes) is as it
+        was in before, byte for byte, with its mode and modification time."""
+        after = folder_state(folder)
+        skipped = set(outputs) | STAND_IN_NOTES
+        for name in sorted((set(before) | set(after)) - skipped):
+            self.assertEqual(after.get(name), before.get(name), f"{name} changed")
 
     def assertNoFile(self, folder, *names):
         for name in names:
