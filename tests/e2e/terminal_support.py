@@ -41,7 +41,8 @@ def require_terminal_modules():
 class Terminal:
     """One run of the program in a terminal of rows x columns."""
 
-    def __init__(self, test, folder, rows=25, columns=80, term="xterm-256color", command=None):
+    def __init__(self, test, folder, rows=25, columns=80, term="xterm-256color", command=None,
+                 preexec_fn=None):
         require_terminal_modules()
         self.test = test
         self.folder = folder
@@ -49,7 +50,7 @@ class Terminal:
                "HOME": folder.root, "LANG": "C.UTF-8"}
         command = command or [folder.binary]
         self.child = pexpect.spawn(command[0], command[1:], dimensions=(rows, columns), env=env,
-                                   cwd=folder.root)
+                                   cwd=folder.root, preexec_fn=preexec_fn)
         test.addCleanup(self._end)
         self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
