@@ -80,16 +80,16 @@ class OutputIsTheSourceTest(E2ETestCase):
             return setup
 
         rows = [
-            ("game.bas", same_name),
-            ("game.nes", same_name),
-            ("sub/game.bas", same_name),
-            ("game.asm", hard_link("game.nes")),
-            ("game.asm", hard_link("game.bas")),
-            ("game.asm", symbolic_link("game.bas")),
-            ("game.asm", symbolic_link("game.nes")),
+            ("game.bas", "the listing's name", same_name),
+            ("game.nes", "the image's name", same_name),
+            ("sub/game.bas", "the listing's name", same_name),
+            ("game.asm", "a hard link as the image", hard_link("game.nes")),
+            ("game.asm", "a hard link as the listing", hard_link("game.bas")),
+            ("game.asm", "a symbolic link as the listing", symbolic_link("game.bas")),
+            ("game.asm", "a symbolic link as the image", symbolic_link("game.nes")),
         ]
-        for source, setup in rows:
-            with self.subTest(source=source, setup=setup.__qualname__):
+        for source, how, setup in rows:
+            with self.subTest(source=source, how=how):
                 folder = RunFolder(self, image=HELLO_IMAGE)
                 setup(folder, source)
                 before = folder_state(folder)
