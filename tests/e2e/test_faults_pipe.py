@@ -322,6 +322,48 @@ class FullDiskTest(E2ETestCase):
         self.assertEqual(folder.read("game.bas"), full)
 
 
+class SmallDiskTest(E2ETestCase):
+    """The listing lies on a file system of one 4 KiB page (a tmpfs, where mounting is
+    allowed): a listing longer than that fills it while it is written."""
+
+    IMAGE = nes_image(0x6000, 0x6000 + 1000, bytes(0x10 + (i * 7) % 0xF0 for i in range(1000)))
+
+    def small_disk(self, folder):
+        disk = folder.path("disk")
+        os.mkdir(disk)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("no tmpfs can be mounted here")
+        self.addCleanup(subprocess.run, ["umount", disk])
+        os.symlink("disk/game.bas", folder.path("game.bas"))
+
+    def test_disk_fills_while_the_listing_is_written(self):
+        full = expected_listing(self.IMAGE, 0)
+        lines = full.split(b"\r\n")[:-1]
+        written = 0
+        failing = None
+        for number, line in enumerate(lines):
+            written += len(line) + 2
+            if written > 4096 and failing is None:
+                failing = number
+        self.assertGreater(len(full), 4096)
+        for keys, shown in (("n", 1), (ALL_YES, len(lines) - failing)):
+            with self.subTest(keys=keys):
+                folder = RunFolder(self, image=self.IMAGE)
+                folder.write("game.asm", "; source\n")
+                self.small_disk(folder)
+                before = folder_state(folder)
+                result = folder.run("game.asm\n1\n0\n" + keys)
+                self.assertDialogs(result, [dialog(75, "Path/File access error")] * shown)
+                self.assertEqual(folder.read("game.bas"), full[:4096])
+                if keys == "n":
+                    self.assertScreen(result, screen(*ANSWERED, pause=False))
+                else:
+                    self.assertScreen(result, refusal_screen(WITH_ERRORS, "game.asm", "1", "0"))
+                self.assertOnlyOutputsChanged(folder, before, "game.nes", "disk/game.bas")
+
+
 class EndSignalTest(E2ETestCase):
     """SIGHUP and SIGTERM wherever the run waits: each prompt, the dialog and the pause."""
 
