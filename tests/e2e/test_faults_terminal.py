@@ -158,24 +158,14 @@ class FaultInTerminalTest(E2ETestCase):
                 term = Terminal(self, folder)
                 term.until_row(3, SOURCE_PROMPT.rstrip())
                 if where == "first answer":
-                    # Keys that find the queue full for long are lost, as designed: the answer
-                    # takes what the run could take, never more than 255, and Enter may have
-                    # to come again.
+                    # Taken as the run takes keys: 255 characters, then the paste's Enter.
                     term.send("a" * 10000 + "\r")
-                    term.pump(1.0)
-                    if term.row(25) != PAUSE:
-                        term.send("\r")
                     term.until_paused()
-                    rows = term.screen.display
-                    answer_rows = next(n for n in range(3, 25) if rows[n].strip() == "") - 2
-                    typed = "".join(term.rows(3, 2 + answer_rows))[len(SOURCE_PROMPT):]
-                    self.assertEqual(typed, "a" * len(typed))
-                    self.assertTrue(1 <= len(typed) <= 255, len(typed))
-                    answer = SOURCE_PROMPT + typed
-                    expected = [answer[i:i + 80] for i in range(0, len(answer), 80)]
-                    self.assertEqual(term.rows(3, 5 + answer_rows),
-                                     expected + ["", "", SOURCE_MISSING])
-                    self.assertEqual(term.rows(6 + answer_rows, 24), [""] * (19 - answer_rows))
+                    answer = SOURCE_PROMPT + "a" * 255
+                    self.assertEqual(term.rows(3, 9), [answer[:80], answer[80:160],
+                                                       answer[160:240], answer[240:], "", "",
+                                                       SOURCE_MISSING])
+                    self.assertEqual(term.rows(10, 24), [""] * 15)
                     term.send("x")
                 else:
                     term.send("game.asm\r1\r0\r")

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +38,10 @@ constexpr const char* CURSOR_BLINKING_UNDERLINE = "\x1b[3 q";
 constexpr const char* CURSOR_DEFAULT_SHAPE = "\x1b[0 q";
 constexpr const char* TITLE_PUSH = "\x1b[22;0t";
 constexpr const char* TITLE_POP = "\x1b[23;0t";
-// A key that finds the queue full waits this long for room before it is lost: keys that a
-// terminal delivers in one burst (a paste, a script typing a whole line) are taken as the run
-// takes them, while keys typed when the run takes none are lost as on every window.
+// A key that finds the queue full waits for room while the run keeps taking keys, and is lost
+// once the run has taken none for this long (counted from the key's arrival at the earliest):
+// keys that a terminal delivers in one burst (a paste, a script typing a whole line) are taken
+// as the run takes them, while keys typed when the run takes none are lost as on every window.
 constexpr auto BURST_GRACE = std::chrono::milliseconds(100);
 constexpr int HELD_KEY_RETRY_MS = 1;
 // Rounds in a row in which the input reported data but gave none: the terminal is gone.
@@ -190,7 +192,8 @@ struct TerminalFrontEnd::Terminal {
         std::chrono::steady_clock::time_point arrival;
         std::uint32_t discards;  // keys_.discards() when it was read
     };
-    std::deque<ArrivingKey> arriving;  // window thread only: read, not yet in keys_
+    std::deque<ArrivingKey> arriving;                  // window thread only: read, not yet in keys_
+    std::chrono::steady_clock::time_point lastPush{};  // window thread only
 };
 
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open() {
@@ -345,12 +348,14 @@ bool TerminalFrontEnd::handOverKeys() {
             // Read before the run dropped every waiting key (the pause): dropped with them.
         } else if (keys_.push(arriving.front().key)) {
             keyArrived_.notify_all();
-        } else if (now - arriving.front().arrival < BURST_GRACE) {
+            terminal_->lastPush = now;
+        } else if (now - std::max(arriving.front().arrival, terminal_->lastPush) < BURST_GRACE) {
             break;
         }
         arriving.pop_front();  // taken, or lost to a queue that stayed full
     }
-    return !arriving.empty();
+    keysHeld_ = !arriving.empty();
+    return keysHeld_;
 }
 
 void TerminalFrontEnd::resize() {
@@ -433,6 +438,9 @@ void TerminalFrontEnd::showScreen(const ScreenCells& cells, CursorMark mark) {
 bool TerminalFrontEnd::endRequested() { return ended_ || signal_watch::endSignalled(); }
 
 void TerminalFrontEnd::waitForKey(int milliseconds) {
+    // The run has taken every key: the ones held back for room go in now, not at the window's
+    // next retry, so that a long paste is taken at the run's pace and its last keys are kept.
+    if (keysHeld_ && keys_.empty()) wakeWindow();
     std::unique_lock lock(mutex_);
     keyArrived_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                          [this] { return !keys_.empty() || endRequested(); });

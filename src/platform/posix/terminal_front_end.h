@@ -3,7 +3,8 @@
 // window thread of its own from the last cells handed to showScreen; the title through the
 // xterm title sequence; the cursor mark as the terminal cursor, a blinking underline; keys
 // decoded by decodeTerminalCharacter/decodeTerminalKey into keyBuffer (a key that finds it
-// full waits up to 100 ms for room, then is lost); message boxes drawn
+// full waits for room while the run takes keys, and is lost once it took none for 100 ms;
+// the run dropping every waiting key drops these too); message boxes drawn
 // over the screen and answered through keyBuffer. The window thread is the only one that calls
 // ncurses between open() and closeWindow().
 #pragma once
@@ -53,6 +54,7 @@ class TerminalFrontEnd : public FrontEnd {
     KeyBuffer keys_;
     std::atomic<bool> ended_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> keysHeld_{false};  // keys read wait for room in keys_
     int wakePipe_[2] = {-1, -1};
     std::thread window_;
     bool closed_ = false;

@@ -221,6 +221,34 @@ TEST(TerminalFrontEnd, BurstOfKeysIsTakenAsTheRunTakesKeys) {
     EXPECT_EQ(child.reports(), expected + "13\nend\n");
 }
 
+TEST(TerminalFrontEnd, LongBurstIsTakenWhileTheRunKeepsTakingKeys) {
+    // The run takes a key every 10 ms: the last of 60 keys waits well beyond 100 ms, and is
+    // still taken, because the queue keeps moving.
+    TerminalChild child([](int fd) {
+        auto frontEnd = TerminalFrontEnd::open();
+        if (!frontEnd) ::_exit(2);
+        frontEnd->showScreen(screenWithText(1, "READY"), CursorMark{});
+        int taken = 0;
+        while (!frontEnd->endRequested()) {
+            if (frontEnd->keyBuffer().pop()) {
+                ++taken;
+                std::this_thread::sleep_for(10ms);
+            } else {
+                frontEnd->waitForKey(10);
+            }
+        }
+        report(fd, std::to_string(taken));
+        frontEnd->closeWindow();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitForOutput("READY"));
+    child.type(std::string(60, 'k'));
+    std::this_thread::sleep_for(1500ms);
+    child.type("\x03");
+    EXPECT_EQ(child.exitStatus(), 0);
+    EXPECT_EQ(child.reports(), "60\n");
+}
+
 TEST(TerminalFrontEnd, KeysBeyondAFullQueueAreLost) {
     TerminalChild child([](int fd) {
         auto frontEnd = TerminalFrontEnd::open();
