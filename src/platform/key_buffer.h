@@ -49,34 +49,39 @@ struct Key {
 class KeyBuffer {
   public:
     // Writer side. Returns false (and drops the key) when the queue is full.
-    bool push(Key key) {
+    bool push(Key key) { return push(key, discards()); }
+
+    // Writer side, for a key that was read when discards() was readAt: a discardAll() since
+    // then drops it, even when it comes in after the discard.
+    bool push(Key key, std::uint32_t readAt) {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
         const std::size_t next = (tail + 1) % SLOTS;
         if (next == head_.load(std::memory_order_acquire)) return false;
-        slots_[tail] = key;
+        slots_[tail] = Slot{key, readAt};
         tail_.store(next, std::memory_order_release);
         return true;
     }
 
     // Reader side: the oldest key, if any.
     std::optional<Key> pop() {
-        const std::size_t head = head_.load(std::memory_order_relaxed);
-        if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
-        Key key = slots_[head];
-        head_.store((head + 1) % SLOTS, std::memory_order_release);
-        return key;
+        for (;;) {
+            const std::size_t head = head_.load(std::memory_order_relaxed);
+            if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
+            const Slot slot = slots_[head];
+            head_.store((head + 1) % SLOTS, std::memory_order_release);
+            if (slot.readAt == discards()) return slot.key;
+        }
     }
 
-    // Reader side: drops every waiting key. A window that holds keys back until there is room
-    // drops those it read before this call too (see discards()).
+    // Reader side: drops every waiting key, and every key read before this call that a window
+    // still holds back for room (see push with readAt).
     void discardAll() {
         discards_.fetch_add(1, std::memory_order_acq_rel);
         while (pop()) {
         }
     }
 
-    // How often discardAll() has been called: a key read while this was n must not be pushed
-    // once it has changed.
+    // How often discardAll() has been called.
     std::uint32_t discards() const { return discards_.load(std::memory_order_acquire); }
 
     bool empty() const {
@@ -93,7 +98,11 @@ class KeyBuffer {
 
   private:
     static constexpr std::size_t SLOTS = KEY_BUFFER_CAPACITY + 1;
-    std::array<Key, SLOTS> slots_{};
+    struct Slot {
+        Key key;
+        std::uint32_t readAt = 0;
+    };
+    std::array<Slot, SLOTS> slots_{};
     std::atomic<std::size_t> head_{0};
     std::atomic<std::size_t> tail_{0};
     std::atomic<std::uint32_t> discards_{0};

@@ -346,7 +346,7 @@ bool TerminalFrontEnd::handOverKeys() {
     while (!arriving.empty()) {
         if (arriving.front().discards != keys_.discards()) {
             // Read before the run dropped every waiting key (the pause): dropped with them.
-        } else if (keys_.push(arriving.front().key)) {
+        } else if (keys_.push(arriving.front().key, arriving.front().discards)) {
             keyArrived_.notify_all();
             terminal_->lastPush = now;
         } else if (now - std::max(arriving.front().arrival, terminal_->lastPush) < BURST_GRACE) {
