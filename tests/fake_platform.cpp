@@ -177,7 +177,13 @@ SizeResult FakePlatform::fileSize(FileHandle handle) {
     auto found = handles_.find(handle);
     if (found == handles_.end()) return {FileCause::Other, 0};
     auto failure = failures.find(found->second.path);
-    if (failure != failures.end() && failure->second.size) return {*failure->second.size, 0};
+    if (failure != failures.end() && failure->second.size) {
+        if (failure->second.sizesBeforeFailure > 0) {
+            --failure->second.sizesBeforeFailure;
+        } else {
+            return {*failure->second.size, 0};
+        }
+    }
     return {FileCause::Ok, files[found->second.path].bytes.size()};
 }
 

@@ -48,6 +48,7 @@ struct PathFailures {
     std::optional<FileCause> size;   // every length request
     std::optional<FileCause> truncate;  // every cut to length 0
     int readsBeforeFailure = 0;      // reads that succeed before `read` applies
+    int sizesBeforeFailure = 0;      // length requests that succeed before `size` applies
     bool writeOnly = false;          // every mode that reads is refused
 };
 

@@ -106,12 +106,7 @@ class ConversionRun final : public StepControl {
 
     RunEnd reportFailure() {
         if (endNow()) return RunEnd::EndedEarly;
-        // After a failure the user let pass, the figures of a refusal cannot be trusted either.
-        const std::uint8_t code = state_.errorCode;
-        if (continuedPastFailure_ &&
-            (code == ERROR_LISTING_TOO_LONG || code == ERROR_START_OUTSIDE_RAM ||
-             code == ERROR_END_BEYOND_RAM))
-            state_.errorCode = ERROR_CONTINUED_PAST_FAILURE;
+        distrustFiguresAfterAFailure();
         console_.printBlankLine();
         console_.printBlankLine();
         MessageValues values;
@@ -121,6 +116,7 @@ class ConversionRun final : public StepControl {
             const int failure = files_.length(state_.listingFile, length);
             if (!carryOn(failure, STEP_MEASURE_FOR_MESSAGE)) return RunEnd::EndedEarly;
             if (failure == NO_FAILURE) listingLength_ = length;
+            distrustFiguresAfterAFailure();  // this very measurement may have failed
         }
         values.listingLength = listingLength_;
         values.ramCapacity = state_.ramCapacity;
@@ -130,6 +126,15 @@ class ConversionRun final : public StepControl {
         console_.printBlankLine();
         console_.printBlankLine();
         return finishRun();
+    }
+
+    // After a failure the user let pass, the figures of a refusal cannot be trusted either.
+    void distrustFiguresAfterAFailure() {
+        const std::uint8_t code = state_.errorCode;
+        if (continuedPastFailure_ &&
+            (code == ERROR_LISTING_TOO_LONG || code == ERROR_START_OUTSIDE_RAM ||
+             code == ERROR_END_BEYOND_RAM))
+            state_.errorCode = ERROR_CONTINUED_PAST_FAILURE;
     }
 
     RunEnd finishRun() {

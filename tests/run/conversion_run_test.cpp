@@ -459,6 +459,19 @@ TEST(ConversionRunTest, YesInAnyDialogEndsWithCode9InPlaceOfTheUsualEnd) {
     }
 }
 
+TEST(ConversionRunTest, FailedMeasurementForTheCode4MessageEndsWithCode9) {
+    std::vector<std::uint8_t> code(370, 0xAB);
+    RunFixture fixture(makeImage(0x6000, 0x6000 + 370, code));
+    fixture.platform.failures["game.bas"].size = FileCause::Other;
+    fixture.platform.failures["game.bas"].sizesBeforeFailure = 1;  // the size check measures
+    fixture.run("game.asm\n0\n0\n");
+    EXPECT_EQ(captions(fixture.platform), std::vector<std::string>{"Unhandled Error #54"});
+    EXPECT_EQ(fixture.platform.dialogs[0].text,
+              "Line: 181 (in main module)\nBad file mode\nContinue?");
+    EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
+    EXPECT_EQ(fixture.listing().size(), 1985u);
+}
+
 TEST(ConversionRunTest, NoInTheDialogOfTheSizeCheckEndsWithoutMessage) {
     RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
     fixture.platform.failures["game.bas"].size = FileCause::Other;
