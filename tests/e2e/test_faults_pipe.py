@@ -16,6 +16,7 @@ from e2e_support import (
     END_BEYOND_RAM,
     HELLO_CODE,
     HELLO_LISTING_HEX,
+    HELLO_LISTING_SHORT,
     INVALID_VERSION,
     SOURCE_MISSING,
     SOURCE_OVERWRITTEN,
@@ -271,6 +272,42 @@ class KeptListingTest(E2ETestCase):
         self.assertEqual(first.returncode, 0)
         self.assertEqual(first_err, b"")
         self.assertEqual(folder.read("game.bas"), OLD_LISTING)
+
+
+class ConcurrentRunsTest(E2ETestCase):
+    def test_two_runs_at_once_never_mix_their_listings(self):
+        # One run with each value form on the same source, started together, many times: the
+        # listing is always the whole listing of one of them, and a run that found it held
+        # says so (dialog 70) instead of reporting success.
+        if not os.path.exists(HELLO_SOURCE):
+            self.skipTest("examples/hello.asm is not there")
+        folder = RunFolder(self, assembler="real")
+        with open(HELLO_SOURCE, "rb") as source:
+            folder.write("game.asm", source.read())
+        listings = {b"0": HELLO_LISTING_HEX, b"1": HELLO_LISTING_SHORT}
+        for attempt in range(40):
+            with self.subTest(attempt=attempt):
+                runs = {form: folder.popen() for form in listings}
+                for form, proc in runs.items():
+                    proc.stdin.write(b"game.asm\n1\n" + form + b"\nn")
+                    proc.stdin.flush()
+                results = {}
+                for form, proc in runs.items():
+                    out, err = proc.communicate(timeout=20)
+                    self.assertEqual(proc.returncode, 0)
+                    results[form] = (out.decode(), err.decode())
+                succeeded = []
+                for form, (out, err) in results.items():
+                    if err:
+                        self.assertEqual(err.split("\n")[0], "Unhandled Error #70")
+                        self.assertEqual(out, screen(*answers("game.asm", "1", form.decode()),
+                                                     pause=False))
+                    else:
+                        self.assertEqual(out, success_screen("game.asm", "1", form.decode()))
+                        succeeded.append(form)
+                self.assertTrue(succeeded, "at least one run converts")
+                listing = folder.read("game.bas")
+                self.assertIn(listing, [listings[form] for form in succeeded])
 
 
 class FullDiskTest(E2ETestCase):
