@@ -295,7 +295,9 @@ class RamWindowTest(E2ETestCase):
         folder = RunFolder(self, image=nes_image(0x8000, 0x8006))
         folder.write("game.asm", "")
         result = folder.run("game.asm\n1\n0\n")
-        self.assertScreen(result, refusal_screen(start_address_message(0x8000), "game.asm", "1", "0"))
+        self.assertScreen(
+            result, refusal_screen(start_address_message(0x8000), "game.asm", "1", "0")
+        )
         self.assertEqual(folder.read("game.bas"), b"")
 
     def test_short_image_reads_zeros_beyond_its_end(self):
