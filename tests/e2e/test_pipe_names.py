@@ -129,6 +129,7 @@ class NamesTest(E2ETestCase):
             ("sub/x", "sub/x.nes", "sub/x.bas"),
             ("ab/x", "ab/x.nes", "ab/x.bas"),
             ("work/a.s", "work/a.nes", "work/a.bas"),
+            ("work/abc", "work/abc.nes", "work/abc.bas"),
             ("work.d/abc", "work.d/abc.nes", "work.d/abc.bas"),
             ("sub/abc.def", "sub/abc.nes", "sub/abc.bas"),
             (".hidden", ".hidden.nes", ".hidden.bas"),
