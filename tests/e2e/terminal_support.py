@@ -42,11 +42,14 @@ class Terminal:
     """One run of the program in a terminal of rows x columns."""
 
     def __init__(self, test, folder, rows=25, columns=80, term="xterm-256color", command=None):
+        """term None: no TERM in the environment at all."""
         require_terminal_modules()
         self.test = test
         self.folder = folder
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term,
-               "HOME": folder.root, "LANG": "C.UTF-8"}
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder.root,
+               "LANG": "C.UTF-8"}
+        if term is not None:
+            env["TERM"] = term
         command = command or [folder.binary]
         self.child = pexpect.spawn(command[0], command[1:], dimensions=(rows, columns), env=env,
                                    cwd=folder.root)

@@ -89,7 +89,14 @@ class PosixPlatform : public Platform {
 std::unique_ptr<Platform> createPlatform() {
     fillClosedStandardStreams();
     std::unique_ptr<FrontEnd> frontEnd;
-    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) frontEnd = TerminalFrontEnd::open();
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        std::string note;
+        frontEnd = TerminalFrontEnd::open(&note);
+        if (!note.empty()) {
+            [[maybe_unused]] const ssize_t ignored =
+                ::write(STDERR_FILENO, note.data(), note.size());
+        }
+    }
     if (!frontEnd) {
         frontEnd = std::make_unique<PipeFrontEnd>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
     }
