@@ -318,14 +318,15 @@ TEST(ConversionRunTest, ImageThatCannotBeOpenedLendsItsNumberToTheListing) {
 
 TEST(ConversionRunTest, FailedCodeReadRepeatsTheLastByteRead) {
     RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
-    // Vector reads (4) and the first two code bytes succeed, the rest fail.
+    // The vector reads (4) succeed; the code is read ahead in one read, which fails for each
+    // of the six bytes: each repeats the RESET vector's low byte, the last byte read.
     fixture.platform.failures["game.nes"].read = FileCause::Other;
-    fixture.platform.failures["game.nes"].readsBeforeFailure = 6;
+    fixture.platform.failures["game.nes"].readsBeforeFailure = 4;
     fixture.run("game.asm\n1\n0\n");
-    EXPECT_EQ(captions(fixture.platform).size(), 4u);
+    EXPECT_EQ(captions(fixture.platform).size(), 6u);
     EXPECT_EQ(fixture.platform.dialogs[0].text,
               "Line: 150 (in main module)\nPath/File access error\nContinue?");
-    EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&HA9,&H1,&H1,&H1,&H1,&H1\r\n2 CALL &H6000\r\n");
+    EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&H0,&H0,&H0,&H0,&H0,&H0\r\n2 CALL &H6000\r\n");
     EXPECT_EQ(fixture.platform.row(8), "File created successfully!");
 }
 
