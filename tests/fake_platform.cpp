@@ -145,6 +145,7 @@ OpenResult FakePlatform::openFile(const std::string& pathAsGiven, OpenMode mode)
 
 ReadResult FakePlatform::readAt(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
                                 std::size_t size) {
+    ++reads;
     auto found = handles_.find(handle);
     if (found == handles_.end() || !found->second.readable) return {FileCause::Other, 0};
     auto failure = failures.find(found->second.path);

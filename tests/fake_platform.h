@@ -88,6 +88,7 @@ class FakePlatform : public Platform {
     std::vector<int> waits;              // every waitForKey, in ms
     std::vector<int> sleeps;             // every sleep, in ms
     std::vector<int> handlesOpenAtWait;  // open handles at every waitForKey
+    int reads = 0;                       // every readAt, failed ones included
     std::vector<std::string> titles;
     ScreenCells screen{};
     CursorMark mark{};

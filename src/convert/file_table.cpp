@@ -102,10 +102,28 @@ int FileTable::readWordAt(int number, std::int64_t position, std::uint16_t& valu
 int FileTable::readByte(int number, std::uint8_t& value) {
     auto found = files_.find(number);
     if (found == files_.end()) return BAD_FILE_NAME_OR_NUMBER;
-    std::uint8_t byte = 0;
-    int failure = read(number, found->second.position, &byte, 1);
-    if (failure == NO_FAILURE) value = byte;
-    return failure;
+    OpenFile& file = found->second;
+    if (file.way == Way::Listing) return BAD_FILE_MODE;
+    if (!file.readable) return PATH_FILE_ACCESS_ERROR;
+    // Within the bytes read ahead, or within the reach of a read that found the file's end.
+    const bool ahead =
+        file.aheadRead && file.position >= file.aheadStart &&
+        file.position - file.aheadStart < READ_AHEAD &&
+        (file.position - file.aheadStart < file.ahead.size() || file.ahead.size() < READ_AHEAD);
+    if (!ahead) {
+        std::vector<std::uint8_t> bytes(READ_AHEAD);
+        ReadResult result = platform_.readAt(file.handle, file.position, bytes.data(), READ_AHEAD);
+        if (result.cause != FileCause::Ok) return transferFailure(result.cause);
+        bytes.resize(result.count);
+        file.ahead = std::move(bytes);
+        file.aheadStart = file.position;
+        file.aheadRead = true;
+    }
+    const std::uint64_t index = file.position - file.aheadStart;
+    // Beyond the end of the file: 0, as for every read there.
+    value = index < file.ahead.size() ? file.ahead[index] : 0;
+    ++file.position;
+    return NO_FAILURE;
 }
 
 int FileTable::setPosition(int number, std::int64_t position) {

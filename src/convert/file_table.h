@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace quillbrook {
+
+inline constexpr std::size_t READ_AHEAD = 4096;  // more than the code of any RAM window
 
 class FileTable {
   public:
@@ -38,7 +41,9 @@ class FileTable {
     int readByteAt(int number, std::int64_t position, std::uint8_t& value);
     int readWordAt(int number, std::int64_t position, std::uint16_t& value);
 
-    // 1 byte at the current position, which then moves on by one.
+    // 1 byte at the current position, which then moves on by one. The bytes ahead are read
+    // READ_AHEAD at a time and taken from there, so that reading the code costs one request
+    // of the file system, not one per byte; a failed read fails the byte that needed it.
     int readByte(int number, std::uint8_t& value);
 
     // Makes the 1-based position the place of the next read. Beyond the end is allowed.
@@ -64,6 +69,10 @@ class FileTable {
         bool readable;
         std::uint64_t position;   // 0-based place of the next read
         bool cutPending = false;  // a listing that still holds what an earlier run left
+        // The bytes read ahead from aheadStart on; fewer than READ_AHEAD when the file ended.
+        std::vector<std::uint8_t> ahead{};
+        std::uint64_t aheadStart = 0;
+        bool aheadRead = false;
     };
 
     int read(int number, std::uint64_t offset, std::uint8_t* bytes, std::size_t count);

@@ -6,8 +6,8 @@ namespace quillbrook {
 
 StepOutcome readImage(RunState& state, FileTable& files, ReadValues& values, StepControl& control) {
     state.imageFile = files.lowestFreeNumber();
-    if (!control.carryOn(files.openImage(state.imageFile, state.imagePath), STEP_OPEN_IMAGE))
-        return StepOutcome::End;
+    const int imageOpen = files.openImage(state.imageFile, state.imagePath);
+    if (!control.carryOn(imageOpen, STEP_OPEN_IMAGE)) return StepOutcome::End;
     // When the image could not be opened, its number is free again and the listing takes it.
     state.listingFile = files.lowestFreeNumber();
     if (!control.carryOn(files.openListing(state.listingFile, state.listingPath),
@@ -15,6 +15,21 @@ StepOutcome readImage(RunState& state, FileTable& files, ReadValues& values, Ste
         return StepOutcome::End;
 
     state.ramCapacity = ramCapacityFor(state.basicVersion);
+
+    // An image without the whole window holds no vectors: its zeros would be taken for
+    // addresses and reported as the wrong fault. A failed measurement fails the test. Where
+    // the image could not be opened at all, its number is the listing's and nothing is
+    // measured.
+    if (imageOpen == NO_FAILURE) {
+        std::uint64_t length = 0;
+        const int measured = files.length(state.imageFile, length);
+        if (!control.carryOn(measured, STEP_MEASURE_IMAGE)) return StepOutcome::End;
+        if (measured == NO_FAILURE) state.imageLength = length;
+        if (measured != NO_FAILURE || state.imageLength < FULL_IMAGE_LENGTH) {
+            state.errorCode = ERROR_IMAGE_TOO_SHORT;
+            return StepOutcome::Refuse;
+        }
+    }
 
     // Each vector: its low byte, then a 16-bit read from its high byte on whose high half (the
     // next slot's byte) falls away.

@@ -1,6 +1,7 @@
-// Opens the assembled image and the listing, reads the code's start and end from the image's
-// RESET and NMI vectors, refuses code outside the RAM window of the chosen Family Basic
-// version (codes 5 and 7) and positions the image at the first code byte.
+// Opens the assembled image and the listing, refuses an image too short to hold the vectors
+// (code 10), reads the code's start and end from the image's RESET and NMI vectors, refuses
+// code outside the RAM window of the chosen Family Basic version (codes 5 and 7) and positions
+// the image at the first code byte.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct ReadValues {
 
 inline constexpr int ERROR_START_OUTSIDE_RAM = 5;
 inline constexpr int ERROR_END_BEYOND_RAM = 7;
+inline constexpr int ERROR_IMAGE_TOO_SHORT = 10;
 
 StepOutcome readImage(RunState& state, FileTable& files, ReadValues& values, StepControl& control);
 

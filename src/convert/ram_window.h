@@ -15,6 +15,7 @@ inline constexpr std::uint16_t RAM_CAPACITY_V30 = 4086;
 // The assembled image: a 16-byte header, then the bytes of 0x6000 to 0xFFFF. The byte of
 // address A lies at the 1-based position A - IMAGE_ADDRESS_OFFSET.
 inline constexpr std::int32_t IMAGE_ADDRESS_OFFSET = 24559;
+inline constexpr std::uint64_t FULL_IMAGE_LENGTH = 40976;     // the header and 0x6000 to 0xFFFF
 inline constexpr std::int32_t NMI_VECTOR_POSITION = 40971;    // 0xFFFA, low byte first
 inline constexpr std::int32_t RESET_VECTOR_POSITION = 40973;  // 0xFFFC, low byte first
 

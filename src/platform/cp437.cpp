@@ -76,6 +76,21 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
     return std::nullopt;
 }
 
+std::optional<std::uint8_t> typedCharacterCode(char32_t character) {
+    const std::optional<std::uint8_t> code = unicodeToCp437(character);
+    if (!code || character < 0x80) return code;
+    switch (*code) {
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 13:
+            return std::nullopt;
+        default:
+            return code;
+    }
+}
+
 void appendUtf8(std::string& out, char32_t character) {
     if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
         character = 0xFFFD;
@@ -102,6 +117,24 @@ std::string cp437ToUtf8(std::string_view codes) {
     out.reserve(codes.size());
     for (char c : codes) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
     return out;
+}
+
+std::string utf8ToCp437(std::string_view text) {
+    std::string codes;
+    codes.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Step step = decodeUtf8(text.substr(i));
+        if (step.status != Utf8Step::Status::Complete) {
+            codes += text[i];
+            ++i;
+            continue;
+        }
+        const std::optional<std::uint8_t> code = unicodeToCp437(step.character);
+        codes += code ? static_cast<char>(*code) : '?';
+        i += step.length;
+    }
+    return codes;
 }
 
 Utf8Step decodeUtf8(std::string_view bytes) {

@@ -22,12 +22,24 @@ char32_t cp437ToUnicode(std::uint8_t code);
 // characters without a CP437 glyph.
 std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 
+// The key of a typed character: unicodeToCp437, except that the picture of a code that edits an
+// answer or ends it (7, 8, 9, 10 and 13: the note is not Enter, the inverse bullet not
+// Backspace) gives no key, so that a name holding those pictures cannot act on the answer. The
+// control characters themselves stay their own codes.
+std::optional<std::uint8_t> typedCharacterCode(char32_t character);
+
 // Appends the UTF-8 bytes of character (an invalid code point becomes U+FFFD).
 void appendUtf8(std::string& out, char32_t character);
 
 // 8-bit text as UTF-8, each code through cp437ToUnicode: what the system sees of a path, an
 // argument or a title, and what a screen dump shows.
 std::string cp437ToUtf8(std::string_view codes);
+
+// UTF-8 text of the system (what a program wrote) as 8-bit codes: each character through
+// unicodeToCp437, control characters as their own codes; a character without a code becomes
+// '?', and a byte that begins no well-formed character (also a character cut at the end) is
+// the code of the same value.
+std::string utf8ToCp437(std::string_view text);
 
 // One step of decoding UTF-8 from the start of some bytes.
 struct Utf8Step {

@@ -18,6 +18,7 @@ void PipeKeyParser::feed(std::string_view chunk, std::vector<Key>& keys) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        midLine_ = byte != '\n' && byte != '\r';
         if (byte < 0x80) {
             const bool completesCrLf = byte == '\n' && afterCarriageReturn_;
             afterCarriageReturn_ = byte == '\r';
@@ -39,7 +40,7 @@ void PipeKeyParser::feed(std::string_view chunk, std::vector<Key>& keys) {
             ++i;
             continue;
         }
-        if (const auto code = unicodeToCp437(step.character)) {
+        if (const auto code = typedCharacterCode(step.character)) {
             keys.push_back(Key::character(*code));
         }
         i += step.length;
@@ -50,6 +51,9 @@ void PipeKeyParser::finish(std::vector<Key>& keys) {
     for (char c : held_) keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
     held_.clear();
     afterCarriageReturn_ = false;
+    // A last answer without its line end is still an answer.
+    if (midLine_) keys.push_back(Key::character(ENTER_CODE));
+    midLine_ = false;
 }
 
 }  // namespace quillbrook

@@ -12,4 +12,8 @@ namespace quillbrook {
 // Each row ends with '\n'; an all-blank screen gives the empty text.
 std::string formatScreenDump(const ScreenCells& cells);
 
+// What a terminal keeps in its scrollback when the run leaves it: the same lines, from the
+// first row with text to the last, without the rows from lastRow + 1 on (the pause line).
+std::string formatScrollback(const ScreenCells& cells, int lastRow);
+
 }  // namespace quillbrook

@@ -28,7 +28,7 @@ TerminalEvent decodeTerminalCharacter(char32_t character) {
         default:
             break;
     }
-    if (const auto code = unicodeToCp437(character)) return press(Key::character(*code));
+    if (const auto code = typedCharacterCode(character)) return press(Key::character(*code));
     return {};
 }
 

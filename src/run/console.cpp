@@ -54,7 +54,11 @@ void Console::newLine() {
     }
 }
 
-void Console::printText(std::string_view text, bool lineEnd) {
+void Console::printText(std::string_view text, bool lineEnd) { place(text, lineEnd, false); }
+
+void Console::printPlainLine(std::string_view text) { place(text, true, true); }
+
+void Console::place(std::string_view text, bool lineEnd, bool literal) {
     if (pendingWrap_) {
         if (!text.empty()) {
             newLine();
@@ -67,7 +71,7 @@ void Console::printText(std::string_view text, bool lineEnd) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto code = static_cast<std::uint8_t>(text[i]);
         endedWithNewLine = false;
-        if (code == BELL_CODE) {
+        if (code == BELL_CODE && !literal) {
             platform_.sleep(BELL_PAUSE_MS);
             continue;
         }

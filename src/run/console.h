@@ -41,6 +41,11 @@ class Console {
     void printText(std::string_view text, bool lineEnd);
     void printBlankLine();
 
+    // Text that the run did not write (what the assembler reported), shown as it is: every
+    // code is placed as its glyph, code 7 included, and none moves the cursor; then a line
+    // end.
+    void printPlainLine(std::string_view text);
+
     // The items one after the other, each moved to a new row first when it would not end
     // within column 80 on a row already begun; then a line end.
     void printMessageLine(const std::vector<std::string>& items);
@@ -79,6 +84,7 @@ class Console {
     std::optional<std::uint8_t> nextAnswerKey(int& pendingSpaces);
     bool outOfMemory(int number);
 
+    void place(std::string_view text, bool lineEnd, bool literal);
     void newLine();
     void present();
 

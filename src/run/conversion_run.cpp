@@ -4,6 +4,7 @@
 #include "convert/file_table.h"
 #include "convert/image_reader.h"
 #include "convert/listing_writer.h"
+#include "run/assembler_errors.h"
 #include "run/failure_messages.h"
 #include "run/run_state.h"
 #include "run/step_numbers.h"
@@ -75,9 +76,12 @@ class ConversionRun final : public StepControl {
         if (state_.pokeCompression > 1) return refuse(ERROR_INVALID_COMPRESSION);
 
         // A failed assembly must not convert whatever image an earlier run left behind.
-        const AssemblerRun assembly = runAssembler(platform_, state_);
+        AssemblerRun assembly = runAssembler(platform_, state_);
         if (endNow()) return RunEnd::EndedEarly;
-        if (!assembly.succeeded) return refuse(ERROR_ASSEMBLY_FAILED);
+        if (!assembly.succeeded) {
+            assemblerErrors_ = std::move(assembly.errorOutput);
+            return refuse(ERROR_ASSEMBLY_FAILED);
+        }
 
         if (std::optional<RunEnd> end = settle(readImage(state_, files_, readValues_, *this)))
             return *end;
@@ -121,8 +125,14 @@ class ConversionRun final : public StepControl {
         values.listingLength = listingLength_;
         values.ramCapacity = state_.ramCapacity;
         values.startAddress = state_.startAddress;
+        values.imageLength = state_.imageLength;
         values.assemblerPath = platform_.assemblerPath();
         console_.printMessageLine(failureMessageItems(state_.errorCode, values));
+        // Why the assembly failed, in the assembler's own words.
+        if (state_.errorCode == ERROR_ASSEMBLY_FAILED) {
+            for (const std::string& line : assemblerErrorLines(assemblerErrors_))
+                console_.printPlainLine(line);
+        }
         console_.printBlankLine();
         console_.printBlankLine();
         return finishRun();
@@ -133,7 +143,7 @@ class ConversionRun final : public StepControl {
         const std::uint8_t code = state_.errorCode;
         if (continuedPastFailure_ &&
             (code == ERROR_LISTING_TOO_LONG || code == ERROR_START_OUTSIDE_RAM ||
-             code == ERROR_END_BEYOND_RAM))
+             code == ERROR_END_BEYOND_RAM || code == ERROR_IMAGE_TOO_SHORT))
             state_.errorCode = ERROR_CONTINUED_PAST_FAILURE;
     }
 
@@ -153,6 +163,7 @@ class ConversionRun final : public StepControl {
     ReadValues readValues_;
     std::uint64_t listingLength_ = 0;
     bool continuedPastFailure_ = false;  // an unhandled-failure dialog was answered Yes
+    std::string assemblerErrors_;  // what a failed assembler wrote to its standard error
 };
 
 }  // namespace

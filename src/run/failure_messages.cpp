@@ -42,6 +42,9 @@ std::vector<std::string> failureMessageItems(std::uint8_t code, const MessageVal
             case MessageValue::AssemblerPath:
                 items.push_back(values.assemblerPath);
                 break;
+            case MessageValue::ImageLength:
+                items.push_back(hexText(values.imageLength));
+                break;
         }
     }
     return items;

@@ -16,6 +16,7 @@ enum class MessageValue : std::uint8_t {
     RamCapacity,    // hexText of ramCapacity
     StartAddress,   // hexText of startAddress
     AssemblerPath,  // the assembler's path as the system spells it
+    ImageLength,    // hexText of the image's length in bytes
 };
 
 struct MessageItem {
@@ -56,6 +57,11 @@ inline constexpr FailureMessage FAILURE_MESSAGES[] = {
      1},
     {8, {{{"Input file would be overwritten! Rename it to end in .asm."}}}, 1},
     {9, {{{"File created with errors! Check the listing."}}}, 1},
+    {10,
+     {{{"Image file is $"},
+       {"", MessageValue::ImageLength},
+       {" bytes! It must hold $6000-$FFFF after a 16-byte header."}}},
+     3},
 };
 
 struct MessageValues {
@@ -63,6 +69,7 @@ struct MessageValues {
     std::uint16_t ramCapacity = 0;
     std::uint16_t startAddress = 0;
     std::string assemblerPath;
+    std::uint64_t imageLength = 0;
 };
 
 const FailureMessage* findFailureMessage(std::uint8_t code);

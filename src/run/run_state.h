@@ -19,6 +19,7 @@ struct RunState {
     std::uint8_t errorCode = 0;        // 0 = no failure, else a key of FAILURE_MESSAGES
     std::int32_t imageFile = 0;        // 0 = no file
     std::int32_t listingFile = 0;      // 0 = no file
+    std::uint64_t imageLength = 0;     // bytes, measured before the vectors are read
     std::uint16_t ramCapacity = 0;
     std::uint16_t startAddress = 0;  // RESET vector
     std::uint16_t endAddress = 0;    // NMI vector

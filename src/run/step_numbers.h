@@ -20,6 +20,8 @@ enum StepNumber : int {
     STEP_CHECK_COMPRESSION = 120,
     STEP_RUN_ASSEMBLER = 130,
     STEP_CHECK_ASSEMBLY = 135,
+    // The image's length, measured once the image is open (the numbers after 140 are taken).
+    STEP_MEASURE_IMAGE = 139,
     // Image reader
     STEP_OPEN_IMAGE = 140,
     STEP_OPEN_LISTING = 141,

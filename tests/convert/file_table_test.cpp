@@ -223,5 +223,76 @@ TEST(FileTableTest, ClosingEverythingReleasesEveryHandle) {
     EXPECT_EQ(platform.openHandles(), 0);
 }
 
+TEST(FileTableTest, SequentialBytesAreReadAheadInOneRequest) {
+    struct Row {
+        std::size_t fileLength;
+        std::int64_t firstPosition;
+        std::size_t bytesRead;
+        int requests;  // of the file system
+    };
+    const Row rows[] = {
+        {40976, 17, 6, 1},    {40976, 17, 4086, 1}, {40976, 17, 4096, 1},
+        {40976, 17, 4097, 2}, {40976, 40970, 7, 1}, {40976, 40977, 5000, 2},
+        {10, 1, 20, 1},       {0, 1, 3, 1},         {40976, 36000, 9000, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.fileLength << " " << row.firstPosition << " " << row.bytesRead);
+        FakePlatform platform;
+        std::string bytes(row.fileLength, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+        platform.files["f"] = {bytes};
+        FileTable files(platform);
+        ASSERT_EQ(files.openImage(1, "f"), NO_FAILURE);
+        ASSERT_EQ(files.setPosition(1, row.firstPosition), NO_FAILURE);
+        for (std::size_t i = 0; i < row.bytesRead; ++i) {
+            const std::uint64_t offset = static_cast<std::uint64_t>(row.firstPosition - 1) + i;
+            std::uint8_t byte = 0xEE;
+            ASSERT_EQ(files.readByte(1, byte), NO_FAILURE);
+            const std::uint8_t expected =
+                offset < bytes.size() ? static_cast<std::uint8_t>(bytes[offset]) : 0;
+            ASSERT_EQ(byte, expected) << "offset " << offset;
+        }
+        EXPECT_EQ(platform.reads, row.requests);
+    }
+}
+
+TEST(FileTableTest, ReadAheadFollowsThePositionAndTheOtherReads) {
+    FakePlatform platform;
+    platform.files["f"] = {std::string("abcdefgh")};
+    FileTable files(platform);
+    ASSERT_EQ(files.openImage(1, "f"), NO_FAILURE);
+    std::uint8_t byte = 0;
+    std::uint16_t word = 0;
+    ASSERT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 'a');
+    ASSERT_EQ(files.setPosition(1, 5), NO_FAILURE);
+    ASSERT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 'e');
+    ASSERT_EQ(files.readWordAt(1, 2, word), NO_FAILURE);  // the current position moves to 4
+    ASSERT_EQ(files.readByte(1, byte), NO_FAILURE);
+    EXPECT_EQ(byte, 'd');
+    EXPECT_EQ(platform.reads, 2);  // one read ahead, one word
+}
+
+TEST(FileTableTest, FailedReadAheadFailsEachByteUntilAReadSucceeds) {
+    for (auto [cause, number] : {std::pair{FileCause::AccessDenied, PERMISSION_DENIED},
+                                 std::pair{FileCause::Other, PATH_FILE_ACCESS_ERROR}}) {
+        FakePlatform platform;
+        platform.files["f"] = {std::string("xyz")};
+        platform.failures["f"].read = cause;
+        FileTable files(platform);
+        ASSERT_EQ(files.openImage(1, "f"), NO_FAILURE);
+        std::uint8_t byte = 0x55;
+        EXPECT_EQ(files.readByte(1, byte), number);
+        EXPECT_EQ(files.readByte(1, byte), number);
+        EXPECT_EQ(byte, 0x55);
+        platform.failures.erase("f");
+        ASSERT_EQ(files.readByte(1, byte), NO_FAILURE);
+        EXPECT_EQ(byte, 'x');  // the failed reads did not move the position
+        EXPECT_EQ(platform.reads, 3);
+    }
+}
+
 }  // namespace
 }  // namespace quillbrook

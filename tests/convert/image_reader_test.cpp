@@ -109,25 +109,45 @@ TEST(ImageReaderTest, FilesTakeNumbersOneAndTwo) {
     EXPECT_TRUE(reading.files.isOpen(2));
 }
 
-TEST(ImageReaderTest, VectorsBeyondTheEndOfAShortImageReadAsZero) {
-    for (std::size_t length :
-         {std::size_t{0}, std::size_t{16}, std::size_t{40970}, std::size_t{40972}}) {
-        SCOPED_TRACE(length);
-        std::string image = makeImage(0x6000, 0x6006).substr(0, length);
+TEST(ImageReaderTest, ImageShorterThanTheWindowIsRefusedBeforeItsVectors) {
+    struct Row {
+        std::size_t length;
+        int errorCode;  // 0: accepted
+    };
+    // Up to the IRQ vector's high byte, every length misses part of $6000-$FFFF.
+    const Row rows[] = {{0, 10},     {1, 10},     {16, 10},    {22, 10},   {32784, 10},
+                        {40971, 10}, {40974, 10}, {40975, 10}, {40976, 0}, {49168, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.length);
+        std::string image = makeImage(0x6000, 0x6002, {0xEA, 0x60});
+        image.resize(row.length, '\xFF');
         Reading reading(image, 1);
-        EXPECT_EQ(reading.state.endAddress, length >= 40972 ? 0x6006 : 0);
-        EXPECT_EQ(reading.state.startAddress, 0);
-        EXPECT_EQ(reading.state.errorCode, 5);
+        EXPECT_EQ(reading.state.errorCode, row.errorCode);
+        EXPECT_EQ(reading.state.imageLength, row.length);
+        EXPECT_TRUE(reading.control.failures.empty());
+        if (row.errorCode != 0) {
+            EXPECT_EQ(reading.outcome, StepOutcome::Refuse);
+            // Refused before the vectors were read.
+            EXPECT_EQ(reading.state.endAddress, 0);
+            EXPECT_EQ(reading.state.startAddress, 0);
+            EXPECT_EQ(reading.state.ramCapacity, 4086);
+            EXPECT_TRUE(reading.files.isOpen(reading.state.listingFile));
+        } else {
+            ASSERT_EQ(reading.outcome, StepOutcome::Continue);
+            EXPECT_EQ(reading.nextByte(), 0xEA);
+            EXPECT_EQ(reading.nextByte(), 0x60);
+        }
     }
 }
 
-TEST(ImageReaderTest, ImageOfOneByteLessStillGivesItsCode) {
-    // The IRQ vector's high byte is missing: the code and the vectors are all there.
-    std::string image = makeImage(0x6000, 0x6002, {0xEA, 0x60}).substr(0, 40975);
-    Reading reading(image, 1);
-    ASSERT_EQ(reading.outcome, StepOutcome::Continue);
-    EXPECT_EQ(reading.nextByte(), 0xEA);
-    EXPECT_EQ(reading.nextByte(), 0x60);
+TEST(ImageReaderTest, ImageThatCannotBeMeasuredFailsTheLengthTest) {
+    Reading reading(makeImage(0x6000, 0x6006), 0, false);
+    reading.platform.failures["g.nes"].size = FileCause::Other;
+    reading.run();
+    EXPECT_EQ(reading.control.failures, (std::vector<std::pair<int, int>>{{54, 139}}));
+    EXPECT_EQ(reading.outcome, StepOutcome::Refuse);
+    EXPECT_EQ(reading.state.errorCode, 10);
+    EXPECT_EQ(reading.state.imageLength, 0u);
 }
 
 TEST(ImageReaderTest, LongImageIsReadByItsVectorSlotsOnly) {

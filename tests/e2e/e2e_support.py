@@ -52,6 +52,10 @@ def start_address_message(address):
     return f"CALL address ${address:X} outside of RAM space! Adjust the BASE address to $6000."
 
 
+def image_too_short_message(length):
+    return f"Image file is ${length:X} bytes! It must hold $6000-$FFFF after a 16-byte header."
+
+
 def listing_too_long_message(length, capacity):
     return f"Output file is ${length:X} bytes! It must be ${capacity:X} bytes or less."
 
@@ -166,6 +170,8 @@ def expected_outcome(image, version, compression):
     """(message, listing): what a run on this image must report and leave as the listing."""
     capacity = ram_capacity(version)
     window_end = RAM_BASE + capacity
+    if len(image) < FULL_IMAGE_LENGTH:
+        return image_too_short_message(len(image)), b""
     start, end = vectors(image)
     count = (end - start) % 0x10000
     if start > window_end or start < RAM_BASE:
@@ -182,9 +188,10 @@ def expected_outcome(image, version, compression):
 
 STAND_IN = """#!/bin/sh
 # Stand-in for the assembler: its argument count, then each argument on a line of its own.
-{{ printf '%s\\n' "$#"; for argument in "$@"; do printf '%s\\n' "$argument"; done; }} > args.txt
+# Its own housekeeping says nothing on standard error, which the run shows after code 2.
+{{ {{ printf '%s\\n' "$#"; for a in "$@"; do printf '%s\\n' "$a"; done; }} > args.txt; }} 2>/dev/null
 {extra}
-if [ -f _asm6/prepared.nes ]; then cat _asm6/prepared.nes > "$3"; fi
+if [ -f _asm6/prepared.nes ]; then {{ cat _asm6/prepared.nes > "$3"; }} 2>/dev/null; fi
 exit {status}
 """
 

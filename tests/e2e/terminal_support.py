@@ -38,22 +38,48 @@ def require_terminal_modules():
         raise unittest.SkipTest("python3-pexpect and python3-pyte are needed")
 
 
+if pyte is not None:
+    class _ScrollingScreen(pyte.Screen):
+        """pyte's screen with SU and SD (CSI n S / CSI n T), which ncurses uses to scroll the
+        view of a short terminal and pyte leaves out."""
+
+        def _scroll(self, count, move):
+            saved = (self.cursor.x, self.cursor.y)
+            top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+            for _ in range(max(count or 1, 1)):
+                self.cursor.y = bottom if move == self.index else top
+                move()
+            self.cursor.x, self.cursor.y = saved
+
+        def scroll_up(self, count=None, *args, **kwargs):
+            self._scroll(count, self.index)
+
+        def scroll_down(self, count=None, *args, **kwargs):
+            self._scroll(count, self.reverse_index)
+
+    class _ScrollingStream(pyte.ByteStream):
+        csi = dict(pyte.ByteStream.csi, S="scroll_up", T="scroll_down")
+
+
 class Terminal:
     """One run of the program in a terminal of rows x columns."""
 
     def __init__(self, test, folder, rows=25, columns=80, term="xterm-256color", command=None,
                  preexec_fn=None):
+        """term None: no TERM in the environment at all."""
         require_terminal_modules()
         self.test = test
         self.folder = folder
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": term,
-               "HOME": folder.root, "LANG": "C.UTF-8"}
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder.root,
+               "LANG": "C.UTF-8"}
+        if term is not None:
+            env["TERM"] = term
         command = command or [folder.binary]
         self.child = pexpect.spawn(command[0], command[1:], dimensions=(rows, columns), env=env,
                                    cwd=folder.root, preexec_fn=preexec_fn)
         test.addCleanup(self._end)
-        self.screen = pyte.Screen(columns, rows)
-        self.stream = pyte.ByteStream(self.screen)
+        self.screen = _ScrollingScreen(columns, rows)
+        self.stream = _ScrollingStream(self.screen)
         self.raw = bytearray()
         self.ended = False
 

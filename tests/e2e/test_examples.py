@@ -25,6 +25,29 @@ def example(name):
     return os.path.join(EXAMPLES, name)
 
 
+class ReadmeExampleTest(E2ETestCase):
+    def test_readme_shows_the_code_of_the_shipped_hello(self):
+        readme = os.path.join(os.path.dirname(EXAMPLES), "README.md")
+        source = example("hello.asm")
+        if not os.path.exists(readme) or not os.path.exists(source):
+            self.skipTest("README.md and examples/hello.asm are needed")
+        with open(readme) as f:
+            text = f.read()
+        after = text[text.index("The code part of [`examples/hello.asm`]"):].split("\n")
+        after = after[next(i for i, line in enumerate(after) if line.startswith("    ")):]
+        block = []
+        for line in after:
+            if line and not line.startswith("    "):
+                break
+            block.append(line[4:])
+        while block and block[-1] == "":
+            block.pop()
+        with open(source) as f:
+            lines = f.read().rstrip("\n").split("\n")
+        first = next(i for i, line in enumerate(lines) if line.lstrip().startswith(".db"))
+        self.assertEqual(block, lines[first:])
+
+
 class ExamplesTest(E2ETestCase):
     def convert(self, source, version, compression):
         """Runs the real assembler and the program on a copy of source in examples/."""

@@ -122,15 +122,17 @@ class UnopenableListingTest(E2ETestCase):
                 self.assertEqual(folder.read("game.nes"), HELLO_IMAGE)
 
     def test_dialog_answers_in_input_order(self):
-        # Keys that are neither y nor n are skipped; Enter is Yes; the end of input is No.
+        # Keys that are neither y nor n are skipped; Enter is Yes; the end of input is No, after
+        # the Enter that ends a last line without its line end.
         rows = [
             # keys after the answers, dialogs shown, whether the run reached the pause
             ("xyz" + "\n" * 12, 4, True),
             ("Y" * 12, 4, True),
             ("yyN", 3, False),
-            ("y", 2, False),
+            ("y", 3, False),
             ("", 1, False),
-            ("q!7", 1, False),
+            ("q!7", 2, False),
+            ("q!7\n", 2, False),
         ]
         for keys, shown, paused in rows:
             with self.subTest(keys=keys):

@@ -190,9 +190,10 @@ class FloodTest(E2ETestCase):
         self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
 
     def test_flood_without_a_line_end(self):
+        # The end of the input ends the answer: its first 255 characters name no file.
         folder = RunFolder(self, image=HELLO_IMAGE)
         result = folder.run(b"q" * 200000)
-        self.assertScreen(result, screen("", "", SOURCE_PROMPT + "q" * 255, pause=False))
+        self.assertScreen(result, refusal_screen(SOURCE_MISSING, "q" * 255))
         self.assertEqual(result.err, "")
 
     def test_flood_of_random_bytes(self):
@@ -246,12 +247,13 @@ class StandardStreamsTest(E2ETestCase):
         self.assertEqual(result.err, "")
 
     def test_input_ends_at_each_prompt(self):
+        # An input that ends at a line end abandons the next prompt; one that ends within a
+        # line gives that line its Enter first.
         rows = [
-            ("game.asm", screen("", "", SOURCE_PROMPT + "game.asm", pause=False)),
             ("game.asm\n", screen(*answers("game.asm", ""), pause=False)),
-            ("game.asm\n1", screen(*answers("game.asm", "1"), pause=False)),
             ("game.asm\n1\n", screen(*answers("game.asm", "1", ""), pause=False)),
-            ("game.asm\n1\n0", screen(*answers("game.asm", "1", "0"), pause=False)),
+            ("game.asm", screen(*answers("game.asm", ""), pause=False)),
+            ("game.asm\n1", screen(*answers("game.asm", "1", ""), pause=False)),
         ]
         for keys, expected in rows:
             with self.subTest(keys=keys):
@@ -261,6 +263,34 @@ class StandardStreamsTest(E2ETestCase):
                 self.assertScreen(result, expected)
                 self.assertIsNone(folder.assembler_args())
                 self.assertFalse(folder.exists("game.bas"))
+
+    def test_last_answer_without_its_line_end_is_taken(self):
+        rows = [
+            ("game.asm\n1\n0", "\n"),
+            ("game.asm\r1\r0", "\r"),
+            ("game.asm\r\n1\r\n0", "\r\n"),
+        ]
+        for keys, line_end in rows:
+            with self.subTest(line_end=line_end):
+                folder = RunFolder(self, image=HELLO_IMAGE)
+                folder.write("game.asm", "")
+                result = folder.run(keys)
+                self.assertScreen(result, success_screen("game.asm", "1", "0"))
+                self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+                self.assertEqual(result.err, "")
+
+    def test_pictures_of_the_editing_codes_are_no_keys(self):
+        # The pause, Backspace, Tab, line feed and Enter pictures are typed as nothing; the other
+        # pictures of control codes are their codes, shown as the pictures they are.
+        editing = "\u2022\u25d8\u25cb\u25d9\u266a"
+        others = "".join(glyph(code) for code in (1, 2, 3, 4, 5, 6, 14, 15, 16, 24, 27, 127))
+        folder = RunFolder(self, image=HELLO_IMAGE)
+        name = "a" + editing + others + "b.asm"
+        shown = "a" + others + "b.asm"
+        folder.write(shown, "")
+        result = folder.run(name + "\n1\n0\n")
+        self.assertScreen(result, success_screen(shown, "1", "0"))
+        self.assertEqual(folder.read(shown[:-4] + ".bas"), HELLO_LISTING_HEX)
 
     def test_output_pipe_without_a_reader(self):
         read_end, write_end = os.pipe()

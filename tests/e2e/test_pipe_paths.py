@@ -12,9 +12,12 @@ from e2e_support import (
     INVALID_COMPRESSION,
     INVALID_VERSION,
     SOURCE_MISSING,
+    SUCCESS,
     E2ETestCase,
     RunFolder,
     expected_listing,
+    expected_outcome,
+    image_too_short_message,
     listing_too_long_message,
     main,
     nes_image,
@@ -247,7 +250,7 @@ class RamWindowTest(E2ETestCase):
         rows = [
             # version, image, message (None: success), expected listing on success
             (1, nes_image(0x8000, 0x8006), start_address_message(0x8000)),
-            (0, b"", start_address_message(0)),
+            (0, b"", image_too_short_message(0)),
             (1, nes_image(0x5FFF, 0x6006), start_address_message(0x5FFF)),
             (0, nes_image(0x5FF0, 0x6000), start_address_message(0x5FF0)),
             (0, nes_image(0x67BF, 0x67BF), start_address_message(0x67BF)),
@@ -300,14 +303,36 @@ class RamWindowTest(E2ETestCase):
         )
         self.assertEqual(folder.read("game.bas"), b"")
 
-    def test_short_image_reads_zeros_beyond_its_end(self):
-        # Vectors beyond the end of a short file read 0.
-        image = nes_image(0x6000, 0x6006, HELLO_CODE, length=100)
-        folder = RunFolder(self, image=image)
-        folder.write("game.asm", "")
-        result = folder.run("game.asm\n1\n0\n")
-        self.assertScreen(result, refusal_screen(start_address_message(0), "game.asm", "1", "0"))
-        self.assertEqual(folder.read("game.nes"), image)
+    def test_image_lengths(self):
+        # Shorter than the header and $6000-$FFFF: refused with its length, before the vectors
+        # are read (the vectors a cut image still holds are not used). Longer: read as always,
+        # whatever follows $FFFF.
+        rows = [
+            (0, image_too_short_message(0)),
+            (22, image_too_short_message(22)),
+            (32784, image_too_short_message(32784)),
+            (40975, image_too_short_message(40975)),
+            (40976, SUCCESS),
+            (49168, SUCCESS),
+        ]
+        for length, message in rows:
+            with self.subTest(length=length):
+                image = nes_image(0x6000, 0x6006, HELLO_CODE)[:length]
+                image += bytes(range(256)) * ((length - len(image)) // 256 + 1)
+                image = image[:length]
+                self.assertEqual(len(image), length)
+                folder = RunFolder(self, image=image)
+                folder.write("game.asm", "")
+                result = folder.run("game.asm\n1\n0\n")
+                if message == SUCCESS:
+                    self.assertScreen(result, success_screen("game.asm", "1", "0"))
+                    self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
+                else:
+                    self.assertEqual(message, expected_outcome(image, 1, 0)[0])
+                    self.assertScreen(result, refusal_screen(message, "game.asm", "1", "0"))
+                    self.assertEqual(folder.read("game.bas"), b"")
+                self.assertEqual(result.err, "")
+                self.assertEqual(folder.read("game.nes"), image)
 
     def test_code_7_message_wraps_onto_a_second_row(self):
         folder = RunFolder(self, image=nes_image(0x6000, 0x7000))

@@ -114,10 +114,13 @@ class ConversionInTerminalTest(TerminalTestCase):
         self.assertEqual(term.finish(), 0)
 
     def test_smaller_terminal_still_converts(self):
+        # 20 rows: the view follows the cursor's row, so the pause line (row 25) is the
+        # terminal's last row and the screen's rows 6 to 25 are shown then.
         folder, term = self.start(rows=20, columns=60)
         term.until_row(3, SOURCE_PROMPT.rstrip())
         term.send("game.asm\r1\r0\r")
-        term.until_row(8, SUCCESS)
+        term.until_row(20, PAUSE)
+        self.assertEqual(term.row(3), SUCCESS)
         term.send("x")
         self.assertEqual(term.finish(), 0)
         self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)

@@ -12,7 +12,9 @@ from e2e_support import (
     HELLO_CODE,
     HELLO_LISTING_HEX,
     PAUSE,
+    SOURCE_MISSING,
     SOURCE_PROMPT,
+    SUCCESS,
     VERSION_PROMPT,
     E2ETestCase,
     RunFolder,
@@ -29,7 +31,7 @@ HELLO_IMAGE = nes_image(0x6000, 0x6006, HELLO_CODE)
 class Tmux:
     """A tmux server of its own, with one 80x25 window running the program."""
 
-    def __init__(self, test, folder):
+    def __init__(self, test, folder, after=""):
         if shutil.which("tmux") is None:
             raise unittest.SkipTest("tmux is needed")
         self.test = test
@@ -38,7 +40,7 @@ class Tmux:
         self.status = folder.path("status.txt")
         # The shell stays after the program so that the screen it left can be read.
         command = (f"{shlex.quote(folder.binary)}; echo $? > {shlex.quote(self.status)}; "
-                   "sleep 60")
+                   f"{after} sleep 60")
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", command)
         test.addCleanup(self.tmux, "kill-server")
 
@@ -48,6 +50,10 @@ class Tmux:
 
     def rows(self):
         return self.tmux("capture-pane", "-p").split("\n")[:25]
+
+    def history(self):
+        """Every line of the pane's scrollback and screen, without trailing blanks."""
+        return [line.rstrip() for line in self.tmux("capture-pane", "-p", "-S", "-").split("\n")]
 
     def row(self, number):
         return self.rows()[number - 1].rstrip()
@@ -74,10 +80,10 @@ class Tmux:
 
 
 class TmuxTest(E2ETestCase):
-    def start(self):
+    def start(self, after=""):
         folder = RunFolder(self, image=HELLO_IMAGE)
         folder.write("game.asm", "")
-        return folder, Tmux(self, folder)
+        return folder, Tmux(self, folder, after)
 
     def test_a_whole_conversion(self):
         folder, tmux = self.start()
@@ -96,9 +102,38 @@ class TmuxTest(E2ETestCase):
         self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
         tmux.keys("Up")
         self.assertEqual(tmux.exit_status(), 0)
-        # Back on the normal screen, which the program never wrote to; cursor shown.
-        self.assertEqual([row.rstrip() for row in tmux.rows()], [""] * 25)
+        # Back on the normal screen, which holds the answers and the result, without the
+        # pause line; the cursor is shown below them.
+        kept = answers("game.asm", "1", "0")[2:] + ["", "", SUCCESS]
+        self.assertEqual([row.rstrip() for row in tmux.rows()], kept + [""] * (25 - len(kept)))
         self.assertEqual(tmux.show("#{cursor_flag} #{alternate_on}"), "1 0")
+        self.assertEqual(tmux.show("#{cursor_x} #{cursor_y}"), f"0 {len(kept)}")
+
+    def test_the_result_stays_in_the_scrollback(self):
+        # Forty more lines after the end push the run's lines off the screen into the history.
+        rows = [
+            ("game.asm", "1", "0", [SUCCESS]),
+            ("missing.asm", None, None, [SOURCE_MISSING]),
+        ]
+        for source, version, compression, result in rows:
+            with self.subTest(source=source):
+                folder, tmux = self.start(after="seq 1 40;")
+                tmux.text(source)
+                tmux.keys("Enter")
+                if version is not None:
+                    tmux.until_row(4, VERSION_PROMPT.rstrip())
+                    tmux.keys(version, "Enter", compression, "Enter")
+                tmux.until_row(25, PAUSE)
+                tmux.keys("x")
+                self.assertEqual(tmux.exit_status(), 0)
+                self.assertTrue(wait_until(lambda: "40" in tmux.history(), timeout=10))
+                history = tmux.history()
+                kept = answers(source, version, compression)[2:] + ["", ""] + result
+                first = history.index(kept[0])
+                self.assertEqual(history[first : first + len(kept) + 2],
+                                 kept + ["1", "2"])
+                self.assertNotIn(PAUSE, history)
+                self.assertEqual(tmux.rows()[-2].rstrip(), "40")
 
     def test_ctrl_c_at_a_prompt(self):
         folder, tmux = self.start()

@@ -64,6 +64,43 @@ TEST(Cp437, TypedCharacters) {
     }
 }
 
+TEST(Cp437, PicturesOfTheEditingCodesAreNoKeys) {
+    // Every picture of codes 1 to 31 and 127 gives its code, except those of the codes that
+    // pause, erase, tab or end an answer; the control characters themselves stay their codes.
+    for (int code = 1; code < 128; ++code) {
+        if (code >= 32 && code < 127) continue;
+        const char32_t picture = cp437ToUnicode(static_cast<std::uint8_t>(code));
+        const bool editing = code == 7 || code == 8 || code == 9 || code == 10 || code == 13;
+        EXPECT_EQ(typedCharacterCode(picture),
+                  editing ? std::nullopt : std::optional<std::uint8_t>(code))
+            << "code " << code;
+        EXPECT_EQ(typedCharacterCode(static_cast<char32_t>(code)), code) << "code " << code;
+    }
+    EXPECT_EQ(typedCharacterCode(U'\u00E9'), 0x82);
+    EXPECT_EQ(typedCharacterCode(U'\u20AC'), std::nullopt);
+    EXPECT_EQ(typedCharacterCode(0), std::nullopt);
+}
+
+TEST(Cp437, Utf8TextToCodes) {
+    struct Row {
+        std::string text;
+        std::string codes;
+    };
+    const std::vector<Row> rows = {
+        {"", ""},
+        {"game.asm:7: error", "game.asm:7: error"},
+        {std::string("\0\x01\t\x7f", 4), std::string("?\x01\t\x7f", 4)},
+        {"\xC3\xA9\xE2\x96\x93\xCF\x80", "\x82\xB2\xE3"},
+        {"\xE2\x99\xAA", "\x0d"},
+        {"\xE2\x82\xAC|\xF0\x9F\x98\x80", "?|?"},
+        {"\xFF\xC0\x80", "\xFF\xC0\x80"},
+        {"a\xE2\x82", "a\xE2\x82"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(utf8ToCp437(row.text), row.codes) << testing::PrintToString(row.text);
+    }
+}
+
 TEST(Cp437, Utf8Encoding) {
     struct Row {
         char32_t character;

@@ -28,8 +28,10 @@ TEST(PipeKeyParser, Chunks) {
         std::vector<std::string> chunks;
         std::vector<int> codes;
     };
+    // An input that ends after a line without its line end gives an Enter for it (the 13 at
+    // the end of the rows that end so).
     const std::vector<Row> rows = {
-        {{"abc"}, {'a', 'b', 'c'}},
+        {{"abc"}, {'a', 'b', 'c', 13}},
         {{""}, {}},
         {{"\n"}, {13}},
         {{"\r"}, {13}},
@@ -42,31 +44,40 @@ TEST(PipeKeyParser, Chunks) {
         {{"\r\n\n"}, {13, 13}},
         {{"\r", "x\n"}, {13, 'x', 13}},
         {{"1\r\n0\r\n"}, {'1', 13, '0', 13}},
-        {{std::string("a\0b", 3)}, {'a', 'b'}},
-        {{std::string("\r\0\n", 3)}, {13, 13}},  // the NUL parts the CR from the LF
-        {{"\t\x1B\x7F\x08\x01\x1A"}, {9, 27, 127, 8, 1, 26}},
-        {{"\xC3\xA9"}, {0x82}},
-        {{"\xC3", "\xA9"}, {0x82}},
-        {{"\xE2", "\x98", "\xBA"}, {1}},
-        {{"\xE2\x82\xAC"}, {}},      // the euro sign has no code
-        {{"\xF0\x9F\x98\x80"}, {}},  // nor has an emoji
-        {{"\xC2\x85"}, {}},          // nor a C1 control
-        {{"\xC2\xA0"}, {0xFF}},
-        {{"\xFF"}, {0xFF}},
-        {{"\x80"}, {0x80}},
+        {{"1\r\n0"}, {'1', 13, '0', 13}},
+        {{"1\n", "0"}, {'1', 13, '0', 13}},
+        {{std::string("a\0b", 3)}, {'a', 'b', 13}},
+        {{std::string("\r\0\n", 3)}, {13, 13}},      // the NUL parts the CR from the LF
+        {{std::string("x\n\0", 3)}, {'x', 13, 13}},  // a NUL is a line of its own
+        {{"\t\x1B\x7F\x08\x01\x1A"}, {9, 27, 127, 8, 1, 26, 13}},
+        {{"\xC3\xA9"}, {0x82, 13}},
+        {{"\xC3", "\xA9"}, {0x82, 13}},
+        {{"\xE2", "\x98", "\xBA"}, {1, 13}},
+        {{"\xE2\x82\xAC"}, {13}},      // the euro sign has no code
+        {{"\xF0\x9F\x98\x80"}, {13}},  // nor has an emoji
+        {{"\xC2\x85"}, {13}},          // nor a C1 control
+        {{"\xC2\xA0"}, {0xFF, 13}},
+        {{"\xFF"}, {0xFF, 13}},
+        {{"\x80"}, {0x80, 13}},
         {{"\xC3"
           "A"},
-         {0xC3, 'A'}},
-        {{"\xC3", "A"}, {0xC3, 'A'}},
+         {0xC3, 'A', 13}},
+        {{"\xC3", "A"}, {0xC3, 'A', 13}},
         {{"\xE2\x82"
           "A"},
-         {0xE2, 0x82, 'A'}},
-        {{"\xC0\x80"}, {0xC0, 0x80}},
-        {{"\xED\xA0\x80"}, {0xED, 0xA0, 0x80}},
-        {{"\xE2\x82"}, {0xE2, 0x82}},  // cut by the end of the input
+         {0xE2, 0x82, 'A', 13}},
+        {{"\xC0\x80"}, {0xC0, 0x80, 13}},
+        {{"\xED\xA0\x80"}, {0xED, 0xA0, 0x80, 13}},
+        {{"\xE2\x82"}, {0xE2, 0x82, 13}},  // cut by the end of the input
         {{"\r\xFF\n"}, {13, 0xFF, 13}},
         {{"\r\xC3\xA9\n"}, {13, 0x82, 13}},
         {{"\r", "\xC3", "\xA9\n"}, {13, 0x82, 13}},
+        // The pictures of the pause, Backspace, Tab, line feed and Enter are no keys; the
+        // other pictures are their codes.
+        {{"a\xE2\x80\xA2\xE2\x97\x98\xE2\x97\x8B\xE2\x97\x99\xE2\x99\xAA"
+          "b\n"},
+         {'a', 'b', 13}},
+        {{"\xE2\x99\xAB\xE2\x86\x90\xE2\x8C\x82\n"}, {14, 27, 127, 13}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(parse(row.chunks), row.codes) << testing::PrintToString(row.chunks);

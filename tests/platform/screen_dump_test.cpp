@@ -52,5 +52,34 @@ TEST(ScreenDump, Rows) {
     }
 }
 
+TEST(ScreenDump, Scrollback) {
+    struct Row {
+        std::string name;
+        std::vector<Text> texts;
+        int lastRow;
+        std::string lines;
+    };
+    const std::vector<Row> rows = {
+        {"nothing", {}, 24, ""},
+        {"from the first row with text",
+         {{3, 1, "Assembly File (example.asm): game.asm"}, {5, 1, "x"}},
+         24,
+         "Assembly File (example.asm): game.asm\n\nx\n"},
+        {"the pause row left out",
+         {{3, 1, "a"}, {8, 1, "File created successfully!"}, {25, 1, "Press any key to continue"}},
+         24,
+         "a\n\n\n\n\nFile created successfully!\n"},
+        {"the last row kept", {{25, 1, "a\x0d"}}, 25, "a\u266a\n"},
+        {"every row",
+         {{1, 80, "z"}, {25, 1, "y"}},
+         25,
+         std::string(79, ' ') + "z\n" + std::string(23, '\n') + "y\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(formatScrollback(screenWith(row.texts), row.lastRow), row.lines);
+    }
+}
+
 }  // namespace
 }  // namespace quillbrook

@@ -12,6 +12,7 @@ using Kind = TerminalEvent::Kind;
 TerminalEvent press(std::uint8_t code) { return {Kind::KeyPress, Key::character(code)}; }
 TerminalEvent special(SpecialKey name) { return {Kind::KeyPress, Key::specialKey(name)}; }
 
+// The pictures of 7, 8, 9, 10 and 13 are no keys; the other pictures are their codes.
 TEST(TerminalKeyDecoder, Characters) {
     struct Row {
         char32_t character;
@@ -36,6 +37,12 @@ TEST(TerminalKeyDecoder, Characters) {
         {0x00, {}},
         {U'\u00E9', press(0x82)},
         {U'\u263A', press(1)},
+        {U'\u2022', {}},
+        {U'\u25D8', {}},
+        {U'\u25CB', {}},
+        {U'\u25D9', {}},
+        {U'\u266A', {}},
+        {U'\u266B', press(14)},
         {U'\u00A0', press(0xFF)},
         {U'\u20AC', {}},
         {0x1F600, {}},

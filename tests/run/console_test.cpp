@@ -99,6 +99,39 @@ TEST_F(ConsoleTest, ControlCodesShowAsTheirOwnGlyphs) {
     EXPECT_EQ(cellAt(console.cells(), 1, 1).colour, TEXT_COLOUR);
 }
 
+TEST_F(ConsoleTest, PlainLineShowsEveryCodeAsItsGlyphAndActsOnNone) {
+    struct Row {
+        std::string text;
+        std::string rowShown;
+        int nextRow;  // the cursor stands in column 1 of this row afterwards
+    };
+    const Row rows[] = {
+        {"a\x07"
+         "b",
+         "a\x07"
+         "b",
+         2},  // no pause
+        {std::string("\x08\x09\x0a\x0b\x0c\x0d", 6), std::string("\x08\x09\x0a\x0b\x0c\x0d", 6), 2},
+        {"\x1b[2J\x1c\x1f\x7f", "\x1b[2J\x1c\x1f\x7f", 2},
+        {"", "", 2},
+        {repeat('w', 80), repeat('w', 80), 2},  // a full row ends with one line end
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rowShown);
+        FakePlatform fresh;
+        Console plain{fresh};
+        plain.printPlainLine(row.text);
+        std::string shown;
+        for (int c = 1; c <= SCREEN_COLUMNS; ++c) shown.push_back(cellAt(plain.cells(), 1, c).code);
+        EXPECT_EQ(trimmed(shown), row.rowShown);
+        EXPECT_EQ(plain.cursorRow(), row.nextRow);
+        EXPECT_EQ(plain.cursorColumn(), 1);
+        EXPECT_FALSE(plain.pendingWrap());
+        EXPECT_TRUE(fresh.sleeps.empty());
+        EXPECT_EQ(fresh.screen, plain.cells());  // shown at once
+    }
+}
+
 // --- Message lines and the fit rule ---
 
 TEST_F(ConsoleTest, Code7MessageFillsOneRowAndSevenCharactersOfTheNext) {

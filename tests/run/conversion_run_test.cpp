@@ -12,9 +12,9 @@ namespace {
 
 using testing::exitedWith;
 using testing::FakePlatform;
-using testing::notStarted;
 using testing::HELLO_CODE;
 using testing::makeImage;
+using testing::notStarted;
 using testing::PathFailures;
 
 const std::string SOURCE_LINE = "Assembly File (example.asm): game.asm";
@@ -100,22 +100,16 @@ TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
         {"version 255", "", "game.asm\n255\n0\n", 2, "Invalid Family Basic value selected!"},
         {"version 1.0 is 10", "", "game.asm\n1.0\n", 2, "Invalid Family Basic value selected!"},
         {"compression 2", "", "game.asm\n1\n2\n", 3, "Invalid compression value selected!"},
-        {"assembler failed",
-         "",
-         "game.asm\n1\n0\n",
-         3,
-         "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
-         exitedWith(1)},
-        {"assembler missing",
-         "",
-         "game.asm\n1\n0\n",
-         3,
-         "Assembly failed! Check the source file and the assembler at _asm6/asm6.",
-         notStarted()},
+        {"assembler failed", "", "game.asm\n1\n0\n", 3,
+         "Assembly failed! Check the source file and the assembler at _asm6/asm6.", exitedWith(1)},
+        {"assembler missing", "", "game.asm\n1\n0\n", 3,
+         "Assembly failed! Check the source file and the assembler at _asm6/asm6.", notStarted()},
         {"start above RAM", makeImage(0x8000, 0x8006), "game.asm\n1\n0\n", 3,
          "CALL address $8000 outside of RAM space! Adjust the BASE address to $6000."},
         {"empty image", std::string(), "game.asm\n1\n0\n", 3,
-         "CALL address $0 outside of RAM space! Adjust the BASE address to $6000."},
+         "Image file is $0 bytes! It must hold $6000-$FFFF after a 16-byte header."},
+        {"image one byte short", makeImage(0x6000, 0x6006).substr(0, 40975), "game.asm\n1\n0\n", 3,
+         "Image file is $A00F bytes! It must hold $6000-$FFFF after a 16-byte header."},
         {"start below RAM", makeImage(0x5FFF, 0x6006), "game.asm\n1\n0\n", 3,
          "CALL address $5FFF outside of RAM space! Adjust the BASE address to $6000."},
         {"end beyond RAM", fullWindowOf21, "game.asm\n0\n0\n", 3,
@@ -145,6 +139,64 @@ TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
         EXPECT_LE(static_cast<int>(lines.size()) + 2, 24) << "two blank lines follow";
         (void)messageRows;
     }
+}
+
+TEST(ConversionRunTest, FailedAssemblyShowsTheAssemblersFirstLinesUnderItsMessage) {
+    const std::string message =
+        "Assembly failed! Check the source file and the assembler at _asm6/asm6.";
+    std::string twelve;
+    std::vector<std::string> firstEight;
+    for (int i = 1; i <= 12; ++i) {
+        twelve += "e" + std::to_string(i) + "\n";
+        if (i <= 8) firstEight.push_back("e" + std::to_string(i));
+    }
+    struct Row {
+        std::string name;
+        ProgramResult assembler;
+        std::string errorOutput;
+        std::vector<std::string> shown;  // the rows between the message and the blank lines
+    };
+    const Row rows[] = {
+        {"two errors",
+         exitedWith(1),
+         "game.asm:7: error: undefined symbol 'nowhere'\n"
+         "game.asm:8: error: undefined symbol 'elsewhere'\n",
+         {"game.asm:7: error: undefined symbol 'nowhere'",
+          "game.asm:8: error: undefined symbol 'elsewhere'"}},
+        {"nothing written", exitedWith(1), "", {}},
+        {"not started", notStarted(), "", {}},
+        {"twelve lines", exitedWith(2), twelve, firstEight},
+        {"control codes are shown, not done",
+         exitedWith(1),
+         "x\a\b\ty\x0c\x1b[2J\n",
+         {"x\a\b\ty\x0c\x1b[2J"}},
+        {"UTF-8 and a long line",
+         exitedWith(1),
+         "\xC3\xA9" + std::string(100, 'z') + "\n",
+         {"\x82" + std::string(79, 'z')}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunFixture fixture("");
+        fixture.platform.programResult = row.assembler;
+        fixture.platform.programResult.errorOutput = row.errorOutput;
+        fixture.run("game.asm\n1\n0\n");
+        EXPECT_EQ(fixture.end, RunEnd::AfterPause);
+        std::vector<std::string> expected = {
+            "", "", SOURCE_LINE, VERSION_LINE_1, COMPRESSION_LINE_0 + " 0", "", "", message};
+        expected.insert(expected.end(), row.shown.begin(), row.shown.end());
+        EXPECT_EQ(linesBeforePause(fixture.platform), expected);
+        EXPECT_EQ(fixture.platform.row(25), PAUSE);
+        EXPECT_TRUE(fixture.platform.sleeps.empty()) << "code 7 made no pause";
+        EXPECT_EQ(fixture.platform.files.count("game.bas"), 0u);
+    }
+}
+
+TEST(ConversionRunTest, OnlyAFailedAssemblyShowsWhatTheAssemblerWrote) {
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.programResult.errorOutput = "warning: something\n";
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(linesBeforePause(fixture.platform).back(), "File created successfully!");
 }
 
 TEST(ConversionRunTest, RefusalsBeforeTheAssemblerTouchNoFile) {
@@ -377,14 +429,15 @@ TEST(ConversionRunTest, ImageThatCannotBeOpenedLendsItsNumberToTheListing) {
 
 TEST(ConversionRunTest, FailedCodeReadRepeatsTheLastByteRead) {
     RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
-    // Vector reads (4) and the first two code bytes succeed, the rest fail.
+    // The vector reads (4) succeed; the code is read ahead in one read, which fails for each
+    // of the six bytes: each repeats the RESET vector's low byte, the last byte read.
     fixture.platform.failures["game.nes"].read = FileCause::Other;
-    fixture.platform.failures["game.nes"].readsBeforeFailure = 6;
+    fixture.platform.failures["game.nes"].readsBeforeFailure = 4;
     fixture.run("game.asm\n1\n0\n");
-    EXPECT_EQ(captions(fixture.platform).size(), 4u);
+    EXPECT_EQ(captions(fixture.platform).size(), 6u);
     EXPECT_EQ(fixture.platform.dialogs[0].text,
               "Line: 150 (in main module)\nPath/File access error\nContinue?");
-    EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&HA9,&H1,&H1,&H1,&H1,&H1\r\n2 CALL &H6000\r\n");
+    EXPECT_EQ(fixture.listing(), "1 POKE &H6000,&H0,&H0,&H0,&H0,&H0,&H0\r\n2 CALL &H6000\r\n");
     EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
 }
 
@@ -470,6 +523,16 @@ TEST(ConversionRunTest, FailedMeasurementForTheCode4MessageEndsWithCode9) {
               "Line: 181 (in main module)\nBad file mode\nContinue?");
     EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
     EXPECT_EQ(fixture.listing().size(), 1985u);
+}
+
+TEST(ConversionRunTest, FailedImageMeasurementLetPassEndsWithCode9) {
+    // Without its length the image's size check refuses, but with a figure nobody measured.
+    RunFixture fixture(makeImage(0x6000, 0x6006, HELLO_CODE));
+    fixture.platform.failures["game.nes"].size = FileCause::Other;
+    fixture.run("game.asm\n1\n0\n");
+    EXPECT_EQ(captions(fixture.platform), std::vector<std::string>{"Unhandled Error #54"});
+    EXPECT_EQ(fixture.platform.row(8), WITH_ERRORS);
+    EXPECT_EQ(fixture.listing(), "");
 }
 
 TEST(ConversionRunTest, NoInTheDialogOfTheSizeCheckEndsWithoutMessage) {

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/platform.h"
 #include "platform/posix/pipe_front_end.h"
@@ -87,9 +90,21 @@ class PosixPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> createPlatform() {
+#if defined(__GLIBC__)
+    // One heap for every thread: the front end's thread would otherwise reserve an arena of
+    // its own (a 128 MiB mapping) for its few small allocations.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     fillClosedStandardStreams();
     std::unique_ptr<FrontEnd> frontEnd;
-    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) frontEnd = TerminalFrontEnd::open();
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        std::string note;
+        frontEnd = TerminalFrontEnd::open(&note);
+        if (!note.empty()) {
+            [[maybe_unused]] const ssize_t ignored =
+                ::write(STDERR_FILENO, note.data(), note.size());
+        }
+    }
     if (!frontEnd) {
         frontEnd = std::make_unique<PipeFrontEnd>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
     }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +194,9 @@ ProgramResult runProgramHidden(const std::string& program,
     ProgramResult result;
     result.started = true;
     int status = 0;
+    // Readable once the child has ended, so that its end is seen at once and not at the next
+    // look (where the system has no such descriptor, the looks alone tell).
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     for (;;) {
         if (stopRequested && stopRequested()) {
             result.exitStatus = stop(child);
@@ -200,13 +204,9 @@ ProgramResult runProgramHidden(const std::string& program,
             errors.take();
             break;
         }
-        if (errors.open()) {
-            pollfd watched{errors.fd(), POLLIN, 0};
-            ::poll(&watched, 1, STOP_POLL_MS);
-            errors.take();
-        } else {
-            ::poll(nullptr, 0, STOP_POLL_MS);
-        }
+        pollfd watched[2] = {{errors.open() ? errors.fd() : -1, POLLIN, 0}, {ended, POLLIN, 0}};
+        ::poll(watched, 2, STOP_POLL_MS);
+        if (errors.open()) errors.take();
         if (reaped(child, status)) {
             // What it wrote before it ended; a descendant that keeps the pipe open is not
             // waited for.
@@ -215,6 +215,7 @@ ProgramResult runProgramHidden(const std::string& program,
             break;
         }
     }
+    if (ended >= 0) ::close(ended);
     result.errorOutput = errors.release();
     return result;
 }

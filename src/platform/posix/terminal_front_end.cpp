@@ -20,6 +20,7 @@
 
 #include "platform/cp437.h"
 #include "platform/posix/signal_watch.h"
+#include "platform/screen_dump.h"
 #include "platform/terminal_key_decoder.h"
 
 // term.h defines macros named after terminfo capabilities that collide with ordinary names.
@@ -46,6 +47,9 @@ constexpr auto BURST_GRACE = std::chrono::milliseconds(100);
 constexpr int HELD_KEY_RETRY_MS = 1;
 // Rounds in a row in which the input reported data but gave none: the terminal is gone.
 constexpr int EMPTY_READS_AT_HANG_UP = 3;
+// What a terminal that the system does not know is driven as: every terminal of today
+// understands it, and ncurses ships its description.
+constexpr const char* FALLBACK_TERMINAL = "vt100";
 
 // A terminfo string without its padding marks, or empty where the terminal lacks it.
 std::string capability(const char* name) {
@@ -167,6 +171,14 @@ void defineExtraKeys() {
     }
 }
 
+// The first screen row that a terminal of rows rows (fewer than 25) shows: the top of the
+// screen, unless the cursor's row (the prompt being answered, the pause line) would be out of
+// sight; then the rows that end with the cursor's row.
+int viewTop(int cursorRow, int rows) {
+    if (rows >= SCREEN_ROWS || cursorRow <= rows) return 1;
+    return std::min(cursorRow, SCREEN_ROWS) - rows + 1;
+}
+
 void writeRaw(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -184,9 +196,10 @@ struct TerminalFrontEnd::Terminal {
     bool titled = false;  // the terminal takes the title sequence
     std::string titleStart;
     std::string titleEnd;
-    bool shapedCursor = false;  // the terminal takes the cursor shape sequence
-    bool cursorShown = false;   // window thread only
-    int emptyReads = 0;         // window thread only
+    bool shapedCursor = false;     // the terminal takes the cursor shape sequence
+    bool alternateScreen = false;  // the screen goes when the program ends
+    bool cursorShown = false;      // window thread only
+    int emptyReads = 0;            // window thread only
     struct ArrivingKey {
         Key key;
         std::chrono::steady_clock::time_point arrival;
@@ -196,13 +209,44 @@ struct TerminalFrontEnd::Terminal {
     std::chrono::steady_clock::time_point lastPush{};  // window thread only
 };
 
-std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open() {
+// Whether the terminal named type is described on this system, and whether it can move the
+// cursor; the description is dropped again.
+struct TerminalDescription {
+    bool known = false;
+    bool movesCursor = false;
+};
+TerminalDescription describe(const char* type) {
+    int status = 0;
+    if (setupterm(const_cast<char*>(type), STDOUT_FILENO, &status) != OK) return {};
+    TerminalDescription description{true, !capability("cup").empty()};
+    del_curterm(cur_term);  // also makes it no longer the current one
+    return description;
+}
+
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(std::string* note) {
+    const char* named = std::getenv("TERM");
+    std::string type = named != nullptr ? named : "";
+    TerminalDescription description;
+    if (!type.empty()) description = describe(type.c_str());
+    if (!description.known) {
+        type = FALLBACK_TERMINAL;
+        description = describe(type.c_str());
+        if (!description.known) return nullptr;
+    }
+    if (!description.movesCursor) {
+        if (note != nullptr) {
+            *note = "quillbrook: the terminal (TERM=" + type +
+                    ") cannot move the cursor; the answers are read as lines and the screen "
+                    "is written when the run ends.\n";
+        }
+        return nullptr;
+    }
     std::unique_ptr<TerminalFrontEnd> frontEnd(new TerminalFrontEnd());
-    if (!frontEnd->start()) return nullptr;
+    if (!frontEnd->start(type)) return nullptr;
     return frontEnd;
 }
 
-bool TerminalFrontEnd::start() {
+bool TerminalFrontEnd::start(const std::string& terminalType) {
     signal_watch::install();
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     chooseUtf8Locale();
@@ -210,7 +254,9 @@ bool TerminalFrontEnd::start() {
     terminal_ = std::make_unique<Terminal>();
     Terminal& t = *terminal_;
     if (::tcgetattr(STDIN_FILENO, &t.savedModes) != 0) return false;
-    t.screen = newterm(nullptr, stdout, stdin);
+    // The VT100 description asks for delays that no terminal of today needs.
+    ::setenv("NCURSES_NO_PADDING", "1", 0);
+    t.screen = newterm(terminalType.c_str(), stdout, stdin);
     if (t.screen == nullptr) return false;
     set_term(t.screen);
     raw();  // Ctrl+C, Ctrl+Z, Ctrl+S arrive as keys, not as signals or flow control
@@ -242,6 +288,7 @@ bool TerminalFrontEnd::start() {
     t.shapedCursor = xterm || !capability("Ss").empty();
     if (xterm) writeRaw(TITLE_PUSH);
 
+    t.alternateScreen = !capability("smcup").empty();
     std::string restore = capability("sgr0") + capability("cnorm") + capability("rmcup");
     if (t.shapedCursor) restore += CURSOR_DEFAULT_SHAPE;
     if (xterm) restore += TITLE_POP;
@@ -391,7 +438,9 @@ void TerminalFrontEnd::draw() {
     Terminal& t = *terminal_;
     const int rows = std::min(SCREEN_ROWS, LINES);
     const int columns = std::min(SCREEN_COLUMNS, COLS);
-    for (int row = 1; row <= rows; ++row) {
+    const int top = viewTop(mark.row, rows);
+    for (int line = 0; line < rows; ++line) {
+        const int row = top + line;
         for (int column = 1; column <= columns; ++column) {
             const Cell& cell = cellAt(cells, row, column);
             wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.code)), L'\0'};
@@ -400,12 +449,12 @@ void TerminalFrontEnd::draw() {
             const attr_t attributes = (cell.colour & 0xF0) != 0 ? A_REVERSE : A_NORMAL;
             cchar_t glyph;
             setcchar(&glyph, text, attributes, has_colors() ? TEXT_PAIR : 0, nullptr);
-            mvadd_wch(row - 1, column - 1, &glyph);
+            mvadd_wch(line, column - 1, &glyph);
         }
     }
-    const bool cursorShown = mark.shown && mark.row >= 1 && mark.row <= rows && mark.column >= 1 &&
-                             mark.column <= columns;
-    if (cursorShown) move(mark.row - 1, mark.column - 1);
+    const bool cursorShown = mark.shown && mark.row >= top && mark.row < top + rows &&
+                             mark.column >= 1 && mark.column <= columns;
+    if (cursorShown) move(mark.row - top, mark.column - 1);
     if (cursorShown != t.cursorShown) curs_set(cursorShown ? 1 : 0);
     wnoutrefresh(stdscr);
     doupdate();
@@ -506,6 +555,15 @@ void TerminalFrontEnd::closeWindow() {
     delscreen(t.screen);
     t.screen = nullptr;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t.savedModes);
+
+    // The answers and the result went with the alternate screen: they stay in the terminal's
+    // scrollback as plain lines. A cursor on row 25 without its mark stands after the pause
+    // message, which is left out.
+    if (t.alternateScreen) {
+        std::lock_guard lock(mutex_);
+        const bool paused = !mark_.shown && mark_.row == SCREEN_ROWS && mark_.column > 1;
+        writeRaw(formatScrollback(cells_, paused ? SCREEN_ROWS - 1 : SCREEN_ROWS));
+    }
 }
 
 }  // namespace quillbrook

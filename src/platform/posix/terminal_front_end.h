@@ -24,8 +24,10 @@ namespace quillbrook {
 class TerminalFrontEnd : public FrontEnd {
   public:
     // Takes over the terminal of standard input and output; null (terminal untouched) when
-    // the terminal library cannot drive it.
-    static std::unique_ptr<TerminalFrontEnd> open();
+    // the terminal library cannot drive it. A terminal that the system does not know (or no
+    // TERM at all) is driven as a VT100; one that cannot move the cursor (TERM=dumb) is not
+    // driven, and *note then holds the line that tells the user so.
+    static std::unique_ptr<TerminalFrontEnd> open(std::string* note = nullptr);
     ~TerminalFrontEnd() override;
 
     void setWindowTitle(std::string_view title) override;
@@ -39,7 +41,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   private:
     TerminalFrontEnd() = default;
-    bool start();
+    bool start(const std::string& terminalType);
     void windowLoop();
     void readKeys();
     bool handOverKeys();  // true while keys still wait for room

@@ -119,7 +119,7 @@ TEST(PipeFrontEnd, EndOfInputCountsOnceTheRunWaitsWithAnEmptyQueue) {
     PipedRun run;
     run.type("ab");
     run.endInput();
-    ASSERT_TRUE(run.waitForKeys(2));
+    ASSERT_TRUE(run.waitForKeys(3));  // the end of input after "ab" gives an Enter
     PipeFrontEnd& frontEnd = run.frontEnd();
     EXPECT_FALSE(frontEnd.endRequested());
     EXPECT_EQ(frontEnd.keyBuffer().pop()->code, 'a');
@@ -127,6 +127,7 @@ TEST(PipeFrontEnd, EndOfInputCountsOnceTheRunWaitsWithAnEmptyQueue) {
     frontEnd.waitForKey(0);  // a key still waits: this wait is no wait for the end
     EXPECT_FALSE(frontEnd.endRequested());
     EXPECT_EQ(frontEnd.keyBuffer().pop()->code, 'b');
+    EXPECT_EQ(frontEnd.keyBuffer().pop()->code, 13);
     EXPECT_FALSE(frontEnd.endRequested());  // the run has not waited since
     for (int i = 0; i < 500 && !frontEnd.endRequested(); ++i) frontEnd.waitForKey(10);
     EXPECT_TRUE(frontEnd.endRequested());
@@ -152,19 +153,22 @@ TEST(PipeFrontEnd, YesNoBoxTakesTheNextAnsweringKey) {
         DialogAnswer answer;
         std::vector<int> keysLeft;
     };
+    // An input that ends without a line end ends with an Enter (13).
     const std::vector<Row> rows = {
-        {"y", false, DialogAnswer::Yes, {}},
-        {"Y", false, DialogAnswer::Yes, {}},
+        {"y", false, DialogAnswer::Yes, {13}},
+        {"Y", false, DialogAnswer::Yes, {13}},
         {"\n", false, DialogAnswer::Yes, {}},
-        {"\r\n1", true, DialogAnswer::Yes, {'1'}},
-        {"n", false, DialogAnswer::No, {}},
-        {"N", false, DialogAnswer::No, {}},
+        {"\r\n1", true, DialogAnswer::Yes, {'1', 13}},
+        {"n", false, DialogAnswer::No, {13}},
+        {"N", false, DialogAnswer::No, {13}},
         {"x q\x1B"
          "1y0",
          true,
          DialogAnswer::Yes,
-         {'0'}},
-        {"abc", true, DialogAnswer::No, {}},
+         {'0', 13}},
+        {"abc", true, DialogAnswer::Yes, {}},
+        {"abc\n", true, DialogAnswer::Yes, {}},
+        {"abc\nq", true, DialogAnswer::Yes, {'q', 13}},
         {"", true, DialogAnswer::No, {}},
     };
     for (const Row& row : rows) {
@@ -191,7 +195,7 @@ TEST(PipeFrontEnd, OkBoxNeedsNoKey) {
     EXPECT_EQ(run.frontEnd().showMessageBox("Critical Error #16", "Out of memory", DialogKind::Ok),
               DialogAnswer::Ok);
     EXPECT_EQ(run.errors(), "Critical Error #16\nOut of memory\n");
-    EXPECT_EQ(run.takeAllKeys(), std::vector<int>{'y'});
+    EXPECT_EQ(run.takeAllKeys(), (std::vector<int>{'y', 13}));
 }
 
 TEST(PipeFrontEnd, CloseWritesTheLastScreenAndNothingElse) {
