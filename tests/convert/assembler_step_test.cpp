@@ -7,7 +7,7 @@
 #include "convert/hex_text.h"
 #include "fake_platform.h"
 #include "run/failure_messages.h"
-#include "run/unhandled_errors.h"
+#include "step/unhandled_errors.h"
 
 namespace quillbrook {
 namespace {

@@ -1,0 +1,46 @@
+# qb_add_layer(TARGET FOLDER SOURCES ... HEADERS ... [LINKS ...]) makes the static library
+# TARGET of the files of src/FOLDER, linked to the layers LINKS.
+#
+# The library's include root (in the build tree) holds links to the headers of FOLDER alone,
+# as FOLDER/NAME.h, and is handed on to whatever links the library. A source of a layer thus
+# finds its own headers and those of the layers it links, and no other: an include of a layer
+# above is a missing file. Where the system cannot make links, the headers are copied, and a
+# change to one of them configures the build again.
+#
+# TARGET_headers compiles each header alone with the same roots, so that a header that needs a
+# header of a layer above, or one it does not include itself, fails the build even when no
+# source of its layer includes it.
+function(qb_add_layer target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "SOURCES;HEADERS;LINKS")
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+  set(checks ${CMAKE_BINARY_DIR}/header_checks/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  set(sources)
+  foreach(source ${LAYER_SOURCES})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${folder}/${source})
+  endforeach()
+  set(check_sources)
+  foreach(header ${LAYER_HEADERS})
+    set(original ${CMAKE_SOURCE_DIR}/src/${folder}/${header})
+    file(CREATE_LINK ${original} ${root}/${folder}/${header} RESULT linked SYMBOLIC)
+    if(NOT linked EQUAL 0)
+      configure_file(${original} ${root}/${folder}/${header} COPYONLY)
+    endif()
+    list(APPEND sources ${original})
+    string(MAKE_C_IDENTIFIER ${header} check_name)
+    file(CONFIGURE OUTPUT ${checks}/${check_name}.cpp
+         CONTENT "#include \"${folder}/${header}\"\n")
+    list(APPEND check_sources ${checks}/${check_name}.cpp)
+  endforeach()
+
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${root})
+  if(LAYER_LINKS)
+    target_link_libraries(${target} PUBLIC ${LAYER_LINKS})
+  endif()
+  if(check_sources)
+    add_library(${target}_headers OBJECT ${check_sources})
+    target_link_libraries(${target}_headers PRIVATE ${target})
+  endif()
+endfunction()
