@@ -20,6 +20,7 @@
 
 #include "platform/cp437.h"
 #include "platform/posix/signal_watch.h"
+#include "platform/posix/write_fully.h"
 #include "platform/screen_dump.h"
 #include "platform/terminal_key_decoder.h"
 
@@ -179,15 +180,6 @@ int viewTop(int cursorRow, int rows) {
     return std::min(cursorRow, SCREEN_ROWS) - rows + 1;
 }
 
-void writeRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 }  // namespace
 
 struct TerminalFrontEnd::Terminal {
@@ -286,7 +278,7 @@ bool TerminalFrontEnd::start(const std::string& terminalType) {
         t.titleEnd = "\a";
     }
     t.shapedCursor = xterm || !capability("Ss").empty();
-    if (xterm) writeRaw(TITLE_PUSH);
+    if (xterm) writeFully(STDOUT_FILENO, TITLE_PUSH);
 
     t.alternateScreen = !capability("smcup").empty();
     std::string restore = capability("sgr0") + capability("cnorm") + capability("rmcup");
@@ -459,9 +451,11 @@ void TerminalFrontEnd::draw() {
     wnoutrefresh(stdscr);
     doupdate();
     // The terminal's "cursor visible" string may reset the shape, so the shape comes after it.
-    if (cursorShown && !t.cursorShown && t.shapedCursor) writeRaw(CURSOR_BLINKING_UNDERLINE);
+    if (cursorShown && !t.cursorShown && t.shapedCursor)
+        writeFully(STDOUT_FILENO, CURSOR_BLINKING_UNDERLINE);
     t.cursorShown = cursorShown;
-    if (titleChanged && t.titled) writeRaw(t.titleStart + cp437ToUtf8(title) + t.titleEnd);
+    if (titleChanged && t.titled)
+        writeFully(STDOUT_FILENO, t.titleStart + cp437ToUtf8(title) + t.titleEnd);
 }
 
 void TerminalFrontEnd::setWindowTitle(std::string_view title) {
@@ -551,7 +545,7 @@ void TerminalFrontEnd::closeWindow() {
     std::string restore;
     if (t.shapedCursor) restore += CURSOR_DEFAULT_SHAPE;
     if (xtermLike()) restore += TITLE_POP;
-    writeRaw(restore);
+    writeFully(STDOUT_FILENO, restore);
     delscreen(t.screen);
     t.screen = nullptr;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t.savedModes);
@@ -562,7 +556,7 @@ void TerminalFrontEnd::closeWindow() {
     if (t.alternateScreen) {
         std::lock_guard lock(mutex_);
         const bool paused = !mark_.shown && mark_.row == SCREEN_ROWS && mark_.column > 1;
-        writeRaw(formatScrollback(cells_, paused ? SCREEN_ROWS - 1 : SCREEN_ROWS));
+        writeFully(STDOUT_FILENO, formatScrollback(cells_, paused ? SCREEN_ROWS - 1 : SCREEN_ROWS));
     }
 }
 
