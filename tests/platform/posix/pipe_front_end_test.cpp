@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/temp_folder.h"
 #include "platform/screen_dump.h"
+#include "temp_folder.h"
 
 namespace quillbrook {
 namespace {
