@@ -7,9 +7,9 @@
 # above is a missing file. Where the system cannot make links, the headers are copied, and a
 # change to one of them configures the build again.
 #
-# TARGET_headers compiles each header alone with the same roots, so that a header that needs a
-# header of a layer above, or one it does not include itself, fails the build even when no
-# source of its layer includes it.
+# With BUILD_TESTING, TARGET_headers compiles each header alone with the same roots, so that a
+# header that needs a header of a layer above, or one it does not include itself, fails the
+# build even when no source of its layer includes it.
 function(qb_add_layer target folder)
   cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "SOURCES;HEADERS;LINKS")
   set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
@@ -39,7 +39,7 @@ function(qb_add_layer target folder)
   if(LAYER_LINKS)
     target_link_libraries(${target} PUBLIC ${LAYER_LINKS})
   endif()
-  if(check_sources)
+  if(check_sources AND BUILD_TESTING)
     add_library(${target}_headers OBJECT ${check_sources})
     target_link_libraries(${target}_headers PRIVATE ${target})
   endif()
