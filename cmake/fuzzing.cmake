@@ -11,6 +11,9 @@ if(QB_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # Bounds checks of the standard containers: an index past the end of a member array stays
+  # inside its object, where AddressSanitizer does not look.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 # A fuzz target and its test: QB_FUZZ_SECONDS of fuzzing that starts from a fresh copy of the

@@ -6,6 +6,9 @@ set(QB_SANITIZE "" CACHE STRING "Sanitizers to build everything with, e.g. addre
 if(QB_SANITIZE)
   add_compile_options(-fsanitize=${QB_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QB_SANITIZE})
+  # Bounds checks of the standard containers: an index past the end of a member array stays
+  # inside its object, where AddressSanitizer does not look.
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 # Gives every executable below dir the built-in sanitizer settings. Called once all targets exist.
