@@ -18,9 +18,13 @@ endif()
 
 # A fuzz target and its test: QB_FUZZ_SECONDS of fuzzing that starts from a fresh copy of the
 # seeds in the build tree, where the new inputs and any crashing input land; READ names a folder
-# of further inputs that is read in place. The source tree is never written.
+# of further inputs that is read in place; an input that runs longer than TIMEOUT seconds (10
+# unless given) is a finding. The source tree is never written.
 function(qb_add_fuzz_target name)
-  cmake_parse_arguments(FUZZ "" "SEEDS;READ" "SOURCES;LIBRARIES;OPTIONS" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "SEEDS;READ;TIMEOUT" "SOURCES;LIBRARIES;OPTIONS" ${ARGN})
+  if(NOT FUZZ_TIMEOUT)
+    set(FUZZ_TIMEOUT 10)
+  endif()
   add_executable(${name} ${FUZZ_SOURCES})
   target_link_libraries(${name} PRIVATE ${FUZZ_LIBRARIES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -28,8 +32,8 @@ function(qb_add_fuzz_target name)
   add_test(NAME ${name}_run
     COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${FUZZ_SEEDS}
             -DREAD=${FUZZ_READ} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}_work
-            -DSECONDS=${QB_FUZZ_SECONDS} "-DOPTIONS=${options}"
+            -DSECONDS=${QB_FUZZ_SECONDS} -DTIMEOUT=${FUZZ_TIMEOUT} "-DOPTIONS=${options}"
             -P ${CMAKE_SOURCE_DIR}/cmake/run_fuzzer.cmake)
-  math(EXPR timeout "${QB_FUZZ_SECONDS} + 120")
+  math(EXPR timeout "${QB_FUZZ_SECONDS} + ${FUZZ_TIMEOUT} + 120")
   set_tests_properties(${name}_run PROPERTIES LABELS fuzz TIMEOUT ${timeout})
 endfunction()

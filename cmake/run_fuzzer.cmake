@@ -1,13 +1,14 @@
-# Runs one fuzz target for SECONDS from a fresh copy of SEEDS in WORK (cmake -P). Fails with the
-# end of the fuzzer's output when it finds a crash, a leak, a time-out or undefined behaviour;
-# otherwise prints its figures (executions per second among them).
+# Runs one fuzz target for SECONDS from a fresh copy of SEEDS in WORK (cmake -P), each input at
+# most TIMEOUT seconds. Fails with the end of the fuzzer's output when it finds a crash, a leak,
+# a time-out or undefined behaviour; otherwise prints its figures (executions per second among
+# them).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus ${WORK}/findings)
 file(GLOB seeds ${SEEDS}/*)
 file(COPY ${seeds} DESTINATION ${WORK}/corpus)
 string(REPLACE "|" ";" options "${OPTIONS}")
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
+  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=${TIMEOUT} -rss_limit_mb=2048
           -print_final_stats=1 -artifact_prefix=${WORK}/findings/ ${options}
           ${WORK}/corpus ${READ}
   WORKING_DIRECTORY ${WORK}
