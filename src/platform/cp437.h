@@ -29,6 +29,10 @@ void appendUtf8(std::string& out, char32_t character);
 // argument or a title, and what a screen dump shows.
 std::string cp437ToUtf8(std::string_view codes);
 
+// 8-bit text as UTF-16, each code through cp437ToUnicode (every glyph lies in the Basic
+// Multilingual Plane, so one unit per code): what a system with UTF-16 names sees.
+std::u16string cp437ToUtf16(std::string_view codes);
+
 // One step of decoding UTF-8 from the start of some bytes.
 struct Utf8Step {
     enum class Status : std::uint8_t {
