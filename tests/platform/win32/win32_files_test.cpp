@@ -155,7 +155,9 @@ TEST(Win32Files, OpenModes) {
         const Row& row = rows[i];
         SCOPED_TRACE(modeName(row.mode) + (row.existing ? " existing" : " new"));
         const std::wstring wide = folder.wide(L"file" + std::to_wstring(i));
-        if (row.existing) ASSERT_TRUE(writeWideFile(wide, "old!"));
+        if (row.existing) {
+            ASSERT_TRUE(writeWideFile(wide, "old!"));
+        }
         const OpenResult opened = files.openFile(folder / ("file" + std::to_string(i)), row.mode);
         ASSERT_EQ(opened.cause, FileCause::Ok);
         EXPECT_EQ(files.writeAll(opened.handle, "AB", 2), FileCause::Ok);

@@ -103,7 +103,8 @@ TEST(Win32Process, EveryArgumentArrivesAsItWas) {
         "a&b|c<d>e^f%PATH%",
         "& calc.exe",
         "\t tab",
-        "\x82t\x82 \x81ber.asm",
+        "\x82t\x82 \x81"
+        "ber.asm",
     };
     std::vector<std::string> full = {"--child", "record", record};
     full.insert(full.end(), arguments.begin(), arguments.end());
