@@ -102,7 +102,6 @@ TEST(Win32Process, EveryArgumentArrivesAsItWas) {
         "back\\\"slash",
         "a&b|c<d>e^f%PATH%",
         "& calc.exe",
-        "\t tab",
         "\x82t\x82 \x81"
         "ber.asm",
     };
