@@ -49,6 +49,17 @@ std::int64_t fileTimeValue(const FILETIME& time) {
                                      time.dwLowDateTime);
 }
 
+constexpr std::uint64_t MAX_POSITION = 0x7FFFFFFFFFFFFFFFull;
+
+// True when path names a file with the read-only attribute. Windows refuses to write such a
+// file; Wine, run as root, would write it, so the open asks first.
+bool readOnlyFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+               FILE_ATTRIBUTE_READONLY;
+}
+
 OVERLAPPED at(std::uint64_t offset) {
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
@@ -103,8 +114,12 @@ OpenResult Win32Files::openFile(const std::string& path, OpenMode mode) {
             share = 0;
             break;
     }
+    const std::wstring name = wideText(path);
+    if ((access & GENERIC_WRITE) != 0 && readOnlyFile(name)) {
+        return {fileCauseFromWindowsError(ERROR_ACCESS_DENIED), -1};
+    }
     // A folder is refused by CreateFileW itself (access denied without backup semantics).
-    HANDLE handle = CreateFileW(wideText(path).c_str(), access, share, nullptr, disposition,
+    HANDLE handle = CreateFileW(name.c_str(), access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {lastCause(), -1};
 
@@ -133,7 +148,8 @@ ReadResult Win32Files::readAt(FileHandle handle, std::uint64_t offset, std::uint
         DWORD got = 0;
         BOOL done;
         if (file.disk) {
-            if (offset + count < offset) break;  // beyond any end
+            // Positions from 2^63 on cannot be asked for; no file reaches them.
+            if (offset + count > MAX_POSITION || offset + count < offset) break;
             OVERLAPPED where = at(offset + count);
             done = ReadFile(file.handle, buffer + count, ask, &got, &where);
         } else {
@@ -142,6 +158,12 @@ ReadResult Win32Files::readAt(FileHandle handle, std::uint64_t offset, std::uint
         if (!done) {
             const DWORD error = GetLastError();
             if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+            // A position far beyond the end may be refused as a parameter; it is still an end.
+            LARGE_INTEGER size{};
+            if (file.disk && GetFileSizeEx(file.handle, &size) &&
+                offset + count >= static_cast<std::uint64_t>(size.QuadPart)) {
+                break;
+            }
             return {fileCauseFromWindowsError(error), count};
         }
         if (got == 0) break;
