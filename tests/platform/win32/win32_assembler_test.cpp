@@ -34,7 +34,7 @@ struct Name {
 const Name NAMES[] = {
     {"game", L"game"},
     {"with blank & 100%", L"with blank & 100%"},
-    {"a^b|c<d>e %PATH%", L"a^b|c<d>e %PATH%"},
+    {"a^b;c=d!e (x) %PATH%", L"a^b;c=d!e (x) %PATH%"},  // | < > are no name characters
     {"\x82t\x82", L"\u00E9t\u00E9"},
 };
 
