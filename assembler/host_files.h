@@ -1,12 +1,16 @@
-// What the assembler asks of the host's file system: what a path names, and the one spelling
-// the host gives a file however it is reached. Paths are byte strings as the C library takes
-// them. Implemented once per system (host_files_posix.cpp, host_files_win32.cpp); everything
+// What the assembler asks of the host's file system: its command line, what a path names,
+// opening, replacing and removing files, and the one spelling the host gives a file however it
+// is reached. Paths and arguments are byte strings: the system's own bytes on POSIX, UTF-8 on
+// Windows (turned into the UTF-16 names of the system there, so that every name reaches its
+// file). Implemented once per system (host_files_posix.cpp, host_files_win32.cpp); everything
 // else about paths is text (path_text.h).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace asm6 {
 
@@ -17,6 +21,20 @@ struct PathStatus {
     std::uint64_t size = 0;  // for Regular
     std::string error;       // the system's words, for Unreadable
 };
+
+// The arguments after the program's name, as main received them (on Windows read anew from
+// the UTF-16 command line).
+std::vector<std::string> hostArguments(int argc, char** argv);
+
+// std::fopen of path; null on failure.
+std::FILE* openHostFile(const std::string& path, const char* mode);
+
+// Puts the file from in the place of to in one step: an existing to is replaced, and when the
+// replacement fails, to is as it was. On failure error says why in words.
+bool replaceHostFile(const std::string& from, const std::string& to, std::string& error);
+
+// Removes the file path; failure is not reported.
+void removeHostFile(const std::string& path);
 
 // What path names now; never fails, an unreadable path is a kind of its own.
 PathStatus statPath(const std::string& path);

@@ -1,12 +1,29 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host_files.h"
 
 namespace asm6 {
+
+std::vector<std::string> hostArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::FILE* openHostFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+bool replaceHostFile(const std::string& from, const std::string& to, std::string& error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;  // one step, also over a file
+    error = std::strerror(errno);
+    return false;
+}
+
+void removeHostFile(const std::string& path) { std::remove(path.c_str()); }
 
 PathStatus statPath(const std::string& path) {
     struct stat st;

@@ -5,10 +5,11 @@
 
 #include "assembler.h"
 #include "command_line.h"
+#include "host_files.h"
 #include "output_file.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = asm6::hostArguments(argc, argv);
     asm6::CommandLine cl = asm6::parseCommandLine(args);
     if (cl.action == asm6::CommandLine::Action::Help) {
         std::fputs(asm6::USAGE, stdout);

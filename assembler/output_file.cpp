@@ -34,7 +34,7 @@ bool writeFileWhole(const std::string& target, std::string_view bytes, std::stri
         return false;
     }
     std::string temp = temporaryBeside(target);
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    std::FILE* out = openHostFile(temp, "wb");
     if (out == nullptr) {
         error = "cannot create a file in its folder";
         return false;
@@ -43,18 +43,13 @@ bool writeFileWhole(const std::string& target, std::string_view bytes, std::stri
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
     if (!written) {
-        std::remove(temp.c_str());
+        removeHostFile(temp);
         error = "write failed";
         return false;
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        // Some systems refuse to rename onto an existing file; replace it in two steps then.
-        std::remove(target.c_str());
-        if (std::rename(temp.c_str(), target.c_str()) != 0) {
-            error = std::strerror(errno);
-            std::remove(temp.c_str());
-            return false;
-        }
+    if (!replaceHostFile(temp, target, error)) {
+        removeHostFile(temp);
+        return false;
     }
     return true;
 }
