@@ -27,14 +27,19 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
         bool labelsMoved = namelessLabels.settle();
         if (!(symbolsMoved || labelsMoved) || !usedForward) break;
         if (pass == MAX_PASSES) {
-            diagnostics.add({}, 0,
-                            "the addresses still change after " + std::to_string(MAX_PASSES) +
-                                " passes (values that depend on each other?)",
-                            true);
+            diagnostics.add(Diagnostic{{},
+                                       0,
+                                       "the addresses still change after " +
+                                           std::to_string(MAX_PASSES) +
+                                           " passes (values that depend on each other?)",
+                                       true,
+                                       {}});
         }
     }
     result.errorCount = diagnostics.count();
     result.errors = diagnostics.kept();
+    result.warnings = diagnostics.warnings();
+    result.warningCount = diagnostics.warningCount();
     result.ok = diagnostics.count() == 0;
     if (result.ok) {
         if (options.listing) result.listing = listing.render(output);
@@ -62,6 +67,7 @@ void Context::beginPass() {
     localScope = ++scopeCounter;
     expansionFrames = 0;
     instructionSite = 0;
+    immediateSite = 0;
     depth = 0;
     namelessLabels.beginPass();
     equsThisPass = 0;
@@ -102,11 +108,32 @@ void Context::runPass(std::uint32_t mainFile) {
 
 void Context::addError(std::string message, bool definite) {
     lineHadError = true;
-    if (!diagnostics.wantsMore()) {
-        diagnostics.add({}, 0, {}, definite);  // counted only
+    if (!diagnostics.wantsMore(definite)) {
+        diagnostics.add(Diagnostic{{}, 0, {}, definite, {}});  // counted only
         return;
     }
-    diagnostics.add(files.displayName(current.fileId), current.line, std::move(message), definite);
+    diagnostics.add(located(std::move(message), definite));
+}
+
+Diagnostic Context::located(std::string message, bool definite) {
+    Diagnostic d{files.displayName(current.fileId), current.line, std::move(message), definite, {}};
+    if (expansionFrames > 0) {
+        for (std::size_t i = depth; i-- > 0;) {
+            const Frame& f = frames[i];
+            if (f.kind == FrameKind::File) continue;
+            d.notes.push_back({files.displayName(f.calledFrom.fileId), f.calledFrom.line,
+                               f.kind == FrameKind::Macro ? f.macro->name : "REPT"});
+        }
+    }
+    return d;
+}
+
+void Context::warning(std::string message) {
+    if (diagnostics.warnings().size() >= MAX_REPORTED_ERRORS) {
+        diagnostics.addWarning({});  // counted only
+        return;
+    }
+    diagnostics.addWarning(located(std::move(message), false));
 }
 
 void Context::addErrorAt(const SourceLine& where, std::string message) {

@@ -78,6 +78,8 @@ class Context : public SymbolSource {
     void valueError(std::string message);
     void definiteError(std::string message);
     void fatalError(std::string message);
+    // A doubtful line that is still assembled; only the last pass's warnings are reported.
+    void warning(std::string message);
     bool wantsMessage() const { return diagnostics.wantsMore(); }
 
     // Parses an expression, reporting a malformed one. False on error.
@@ -163,6 +165,9 @@ class Context : public SymbolSource {
     // Zero page or absolute, per instruction in source order: once absolute, always absolute.
     std::vector<std::uint8_t> forcedAbsolute;
     std::size_t instructionSite = 0;
+    // The same for '#' operands: immediate, or memory once the value did not fit a byte.
+    std::vector<std::uint8_t> forcedMemory;
+    std::size_t immediateSite = 0;
 
     std::unique_ptr<Frame[]> frames;  // frames[0, depth) are open; MAX_NESTING + 1 in all
     std::size_t depth = 0;
@@ -190,6 +195,7 @@ class Context : public SymbolSource {
     bool countBytes(const SourceLine& line);
     void assembleLine(const SourceLine& line);
     Keyword lookUpKeyword(std::string_view word);
+    void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
     void handleSkippedLine(std::string_view text);
     void handleRecordedLine(const SourceLine& line);
@@ -198,6 +204,8 @@ class Context : public SymbolSource {
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
     bool equDefinedNow(std::string_view name);
     void addError(std::string message, bool definite);
+    // A message about the current line, with the expansions it lies in.
+    Diagnostic located(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);
     void closeBlocks(const Frame& frame);
 };

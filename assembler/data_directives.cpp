@@ -37,42 +37,47 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     }
 }
 
+enum class ItemResult { NotString, Done, Stop };
+
 // A string item of DB: its characters, each plus the offset of a following sum ("ABC"+1,
 // "ABC"-2+x*3). The offset is only the + and - terms, so any other operator after the string
-// is an error rather than a silent change of meaning. False when the item is a single
-// character: a character constant, a value like any other ('A'+1&3).
-bool stringItem(Context& ctx, Scanner& s) {
+// is an error rather than a silent change of meaning. NotString when the item is a single
+// character: a character constant, a value like any other ('A'+1&3). A value error (an offset
+// not yet known, a character out of range) still emits every character, so that the list has
+// its size in every pass; only a definite error stops the line.
+ItemResult stringItem(Context& ctx, Scanner& s) {
     std::size_t start = s.position();
     if (!s.quoted(ctx.quoteBuffer)) {
         ctx.definiteError("missing closing quote");
-        return true;
+        return ItemResult::Stop;
     }
     if (ctx.quoteBuffer.size() == 1) {
         s.setPosition(start);
-        return false;
+        return ItemResult::NotString;
     }
     s.skipBlanks();
     Value offset{0, true};
     if (s.peek() == '+' || s.peek() == '-') {
         if (!ctx.parser.parseAdditiveTail(s, offset)) {
             ctx.expressionFailed();
-            return true;
+            return ItemResult::Stop;
         }
         if (!ctx.requireKnown(offset)) offset.number = 0;
     }
     if (!(s.atEnd() || s.peek() == ',')) {
         ctx.definiteError("unexpected " + quoteSource(s.upcoming()) + " after a string");
-        return true;
+        return ItemResult::Stop;
     }
+    bool reported = false;
     for (char c : ctx.quoteBuffer) {
         std::int64_t n = static_cast<unsigned char>(c) + static_cast<std::int64_t>(offset.number);
-        if (n < -128 || n > 255) {
+        if ((n < -128 || n > 255) && !reported) {
             ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
-            return true;
+            reported = true;
         }
         ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
     }
-    return true;
+    return ItemResult::Done;
 }
 
 void dataList(Context& ctx, Scanner& s, DataKind kind) {
@@ -83,9 +88,10 @@ void dataList(Context& ctx, Scanner& s, DataKind kind) {
     do {
         s.skipBlanks();
         char c = s.peek();
-        if (kind == DataKind::Byte && (c == '"' || c == '\'') && stringItem(ctx, s)) {
-            if (ctx.lineHadError) return;
-            continue;
+        if (kind == DataKind::Byte && (c == '"' || c == '\'')) {
+            ItemResult r = stringItem(ctx, s);
+            if (r == ItemResult::Stop || ctx.fatal) return;
+            if (r == ItemResult::Done) continue;
         }
         Value v;
         if (!ctx.evaluate(s, v)) return;

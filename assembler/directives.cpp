@@ -90,7 +90,8 @@ void doAssign(Context& ctx, Scanner& s, std::string_view name) {
 void doEqu(Context& ctx, Scanner& s, std::string_view name) {
     std::string_view text = s.restOfOperand();
     s.setPosition(s.text().size());
-    if (equalsIgnoreCase(name, "EQU") || equalsIgnoreCase(name, ".EQU")) {  // "label: EQU ..."
+    if (const Directive* d = findDirective(name); d != nullptr && d->handler == doEqu) {
+        // "label: EQU ..."
         ctx.definiteError("EQU needs the name right before it: name EQU text");
         return;
     }
@@ -252,7 +253,10 @@ constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
-    if (!word.empty() && word[0] == '.') word.remove_prefix(1);
+    if (!word.empty() && word[0] == '.') {
+        word.remove_prefix(1);
+        while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". dsb"
+    }
     if (word.empty() || word.size() > LONGEST) return nullptr;
     char upper[LONGEST];
     for (std::size_t i = 0; i < word.size(); ++i) {

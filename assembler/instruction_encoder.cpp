@@ -79,6 +79,27 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             return;
     }
     const Value& v = op.value;
+    if (op.syntax == OperandSyntax::Immediate) {
+        if (ins.has(Mode::Immediate)) {
+            // Once taken as memory (the value did not fit), always: so the passes settle.
+            std::size_t site = ctx.immediateSite++;
+            if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.resize(site + 1, 0);
+            if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
+            if (ctx.forcedMemory[site] == 0) {
+                ctx.requireKnown(v);
+                emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
+                return;
+            }
+            ctx.warning("immediate value " + describeValue(v.number) +
+                        " does not fit a byte; assembled without '#' as a memory operand");
+        } else {
+            ctx.warning(named(ins) + " has no immediate mode; assembled without '#' as a " +
+                        "memory operand");
+        }
+        op.syntax = OperandSyntax::Direct;
+    } else if (op.hash) {
+        ctx.warning("'#' before an indexed operand; assembled without it");
+    }
     switch (op.syntax) {
         case OperandSyntax::None:
             if (ins.has(Mode::Implied)) {
@@ -93,16 +114,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             ctx.emitByte(ins.opcode(Mode::Accumulator));
             return;
         case OperandSyntax::Immediate:
-            if (!ins.has(Mode::Immediate)) {
-                ctx.definiteError(named(ins) + " has no immediate mode");
-                return;
-            }
-            if (ctx.requireKnown(v) && (v.number < -128 || v.number > 255)) {
-                ctx.valueError("immediate value " + std::to_string(v.number) +
-                               " out of range -128..255");
-            }
-            emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
-            return;
+            return;  // taken above
         case OperandSyntax::Direct:
             if (ins.has(Mode::Relative)) {
                 std::int64_t offset = 0;

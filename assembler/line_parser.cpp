@@ -2,6 +2,7 @@
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
 #include "assembly_limits.h"
 #include "context.h"
+#include "directive_handlers.h"
 #include "directives.h"
 #include "instruction_encoder.h"
 #include "opcode_table.h"
@@ -12,7 +13,8 @@ namespace asm6 {
 bool Context::replaceEqus(std::string_view& text) {
     {
         Scanner t(text);
-        if (!t.name().empty() && t.acceptWord("EQU")) return true;  // a definition stays as written
+        // A definition stays as written.
+        if (!t.name().empty() && t.acceptDirective("EQU")) return true;
     }
     std::string_view with;
     auto equFor = [&](std::string_view name) -> const std::string_view* {
@@ -41,29 +43,41 @@ namespace {
 
 // The first word of a line that may have a label: "label: WORD", "label WORD" or "WORD".
 std::string_view keyWord(Scanner& s, std::string_view& second) {
-    std::string_view first = s.name();
-    if (s.peek() == ':') s.advance();
-    second = s.name();
+    std::string_view first = s.keyword();
+    if (s.accept(':')) {}
+    second = s.keyword();
     return first;
 }
 
 std::string_view withoutDot(std::string_view w) {
-    return (!w.empty() && w[0] == '.') ? w.substr(1) : w;
+    if (w.empty() || w[0] != '.') return w;
+    w.remove_prefix(1);
+    while (!w.empty() && isBlank(w[0])) w.remove_prefix(1);
+    return w;
 }
 
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
-    std::string_view word = s.name();
-    if (s.peek() == ':') {
-        s.advance();
-        word = s.name();
-    }
+    std::string_view word = s.keyword();
+    if (s.accept(':')) word = s.keyword();
     const Directive* d = findDirective(word);
     if (d == nullptr || !d->conditional) {
-        d = findDirective(s.name());  // "label IF ..." without a colon
+        d = findDirective(s.keyword());  // "label IF ..." without a colon
         if (d == nullptr || !d->conditional) return;
+    }
+    // An ELSEIF that may be taken reads its condition as an assembled line would, with the
+    // EQU names replaced.
+    if (d->handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
+        conditionals.back().parentActive && !conditionals.back().anyTaken) {
+        std::string_view replaced = text.substr(0, commentStart(text));
+        std::size_t operand = s.position();
+        std::string_view rest = replaced.substr(operand < replaced.size() ? operand : replaced.size());
+        if (!replaceEqus(rest)) return;
+        Scanner r(rest);
+        d->handler(*this, r, word);
+        return;
     }
     d->handler(*this, s, word);
 }
@@ -95,6 +109,29 @@ void Context::handleRecordedLine(const SourceLine& line) {
     } else {
         recording.repeatBody.add(SourceLine{text, line.fileId, line.line});
     }
+}
+
+namespace {
+
+// Whether the operand follows a mnemonic without a blank ("lda#0").
+bool gluedOperand(const Scanner& s) {
+    char c = s.peek();
+    return c != '\0' && !isBlank(c) && c != ';' && c != ':';
+}
+
+}  // namespace
+
+// asm6 reads "lda#0" as one word, a label; projects built with it rely on those bytes.
+void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
+    std::string_view t = s.text();
+    std::size_t start = static_cast<std::size_t>(mnemonic.data() - t.data());
+    std::size_t end = s.position();
+    while (end < t.size() && !isBlank(t[end]) && t[end] != ';') ++end;
+    std::string_view label = t.substr(start, end - start);
+    warning(quoteSource(label) + " looks like an instruction but is taken as a label (a blank " +
+            "after " + quoteSource(mnemonic) + " makes it one)");
+    defineLabel(label);
+    s.setPosition(end);
 }
 
 Keyword Context::lookUpKeyword(std::string_view word) {
@@ -140,23 +177,23 @@ void Context::assembleLine(const SourceLine& line) {
     s.skipBlanks();
     char c = s.peek();
     if (isNameStart(c) || c == '.') {
-        std::string_view word = s.name();
-        if (s.peek() == ':') {
-            s.advance();
+        std::string_view word = s.keyword();
+        std::size_t afterWord = s.position();
+        if (s.accept(':')) {  // blanks may stand before the colon: "loop :"
             if (word[0] == '.') {
                 definiteError("a label cannot start with '.': " + quoteSource(word));
                 return;
             }
             defineLabel(word);
         } else {
-            std::size_t afterWord = s.position();
+            s.setPosition(afterWord);
             s.skipBlanks();
             bool assignment = s.peek() == '=' && s.peekAt(1) != '=';
             bool equ = false;
             if (assignment) {
                 s.advance();
-            } else if (s.peek() == 'e' || s.peek() == 'E') {
-                equ = s.acceptWord("EQU");
+            } else if (s.peek() == 'e' || s.peek() == 'E' || s.peek() == '.') {
+                equ = s.acceptDirective("EQU");
             }
             if (assignment || equ) {
                 if (word[0] == '.') {
@@ -170,17 +207,19 @@ void Context::assembleLine(const SourceLine& line) {
             }
             s.setPosition(afterWord);
             Keyword k = lookUpKeyword(word);
-            if (k.instruction != nullptr || k.directive != nullptr ||
-                (k.macro != nullptr && k.macro->definedPass == pass)) {
+            if (k.instruction != nullptr && gluedOperand(s)) {
+                gluedLabel(s, word);
+            } else if (k.instruction != nullptr || k.directive != nullptr ||
+                       (k.macro != nullptr && k.macro->definedPass == pass)) {
                 statement(s, word, k);
                 noteListing();
                 return;
-            }
-            if (word[0] == '.') {
+            } else if (word[0] == '.') {
                 definiteError("unknown directive " + quoteSource(word));
                 return;
+            } else {
+                defineLabel(word);
             }
-            defineLabel(word);
         }
     } else if (c == '+' || c == '-') {
         std::size_t start = s.position();
@@ -211,7 +250,7 @@ void Context::assembleLine(const SourceLine& line) {
     }
     if (!s.atEnd()) {
         std::size_t at = s.position();
-        std::string_view word = s.name();
+        std::string_view word = s.keyword();
         if (word.empty()) {
             s.setPosition(at);
             definiteError("expected an instruction or directive, found " +

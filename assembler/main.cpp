@@ -22,6 +22,13 @@ int main(int argc, char** argv) {
     options.defines = cl.defines;
     options.listing = cl.listing;
     asm6::AssemblyResult result = asm6::assembleFile(cl.source, cl.source, options);
+    for (const asm6::Diagnostic& d : result.warnings) {
+        std::fprintf(stderr, "%s\n", asm6::formatWarning(d).c_str());
+    }
+    if (result.warningCount > result.warnings.size()) {
+        std::string more = std::to_string(result.warningCount - result.warnings.size());
+        std::fprintf(stderr, "asm6: %s more warnings not shown\n", more.c_str());
+    }
     if (!result.ok) {
         for (const asm6::Diagnostic& d : result.errors) {
             std::fprintf(stderr, "%s\n", asm6::formatDiagnostic(d).c_str());

@@ -38,7 +38,11 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
 
     if (s.accept('#')) {
         operand.syntax = OperandSyntax::Immediate;
-        return parser.parse(s, operand.value) ? OperandStatus::Ok : OperandStatus::ExpressionFailed;
+        operand.hash = true;
+        if (!parser.parse(s, operand.value)) return OperandStatus::ExpressionFailed;
+        if (s.atEnd() || s.peek() != ',') return OperandStatus::Ok;
+        operand.syntax = OperandSyntax::Direct;  // "#name,x": asm6 drops the '#'
+        return indexSuffix(s, operand, message);
     }
 
     if (s.peek() == '(') {

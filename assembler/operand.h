@@ -26,6 +26,7 @@ enum class OperandSyntax {
 struct Operand {
     OperandSyntax syntax = OperandSyntax::None;
     Value value;
+    bool hash = false;  // written with '#': Immediate, or DirectX / DirectY ("#name,x")
 };
 
 enum class OperandStatus { Ok, ExpressionFailed, Malformed };

@@ -20,6 +20,18 @@ bool Scanner::acceptWord(std::string_view word) {
     return false;
 }
 
+bool Scanner::acceptDirective(std::string_view word) {
+    std::size_t saved = pos_;
+    std::string_view w = keyword();
+    if (!w.empty() && w[0] == '.') {
+        w.remove_prefix(1);
+        while (!w.empty() && isBlank(w[0])) w.remove_prefix(1);
+    }
+    if (equalsIgnoreCase(w, word)) return true;
+    pos_ = saved;
+    return false;
+}
+
 std::string_view Scanner::peekName() {
     std::size_t saved = pos_;
     std::string_view n = name();

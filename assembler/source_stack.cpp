@@ -213,6 +213,7 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     std::string_view args = s.restOfOperand();
     s.setPosition(s.text().size());
     Frame& f = pushFrame(FrameKind::Macro);
+    f.calledFrom = current;
     f.macro = &macro;
     f.scope = ++scopeCounter;
     f.argumentText.assign(args);
@@ -241,11 +242,14 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     }
     if (f.arguments.size() > macro.parameters.size()) {
         std::size_t wanted = macro.parameters.size();
-        definiteError("macro " + quoteSource(macro.name) + " takes " + std::to_string(wanted) +
-                      (wanted == 1 ? " parameter" : " parameters") + ", not " +
-                      std::to_string(f.arguments.size()));
-        --expansionFrames;
+        std::size_t given = f.arguments.size();
+        f.arguments.resize(wanted);
+        // Projects written for asm6 rely on the extra ones being dropped.
         --depth;
+        warning("macro " + quoteSource(macro.name) + " takes " + std::to_string(wanted) +
+                (wanted == 1 ? " parameter" : " parameters") + ", not " + std::to_string(given) +
+                "; the extra arguments are ignored");
+        ++depth;
     }
 }
 
@@ -263,6 +267,7 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
         return;
     }
     Frame& f = pushFrame(FrameKind::Repeat);
+    f.calledFrom = recording.where;
     std::swap(f.body, body);
     f.remaining = count - 1;
     f.scope = ++scopeCounter;
