@@ -13,6 +13,7 @@ namespace asm6 {
 struct AssembleOptions {
     std::vector<std::string> defines;  // names set to 1 before the first line (-d)
     bool listing = false;              // also produce the listing text
+    bool listExpansions = false;       // with the lines of macro and REPT expansions
 };
 
 struct AssemblyResult {
@@ -24,6 +25,7 @@ struct AssemblyResult {
     std::size_t warningCount = 0;
     std::string listing;  // when asked for and ok
     int passes = 0;
+    std::vector<std::string> filesRead;  // every source and binary read from disk
 };
 
 // Assembles the file at path; messages name it as displayName (the path as the user gave it).

@@ -13,6 +13,7 @@ constexpr std::uint64_t MAX_LINES_PER_PASS = 10'000'000;
 constexpr int MAX_IF_NESTING = 256;
 constexpr int MAX_PASSES = 16;
 constexpr std::size_t MAX_SYMBOLS = 1'000'000;
+constexpr std::size_t MAX_MACROS = 100'000;
 constexpr int MAX_REPORTED_ERRORS = 20;
 constexpr std::size_t MAX_SOURCE_FILE_BYTES = 64u * 1024u * 1024u;
 constexpr std::size_t MAX_LOADED_BINARY_BYTES = 256u * 1024u * 1024u;  // INCBIN files kept

@@ -41,6 +41,7 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     result.warnings = diagnostics.warnings();
     result.warningCount = diagnostics.warningCount();
     result.ok = diagnostics.count() == 0;
+    result.filesRead = files.pathsRead();
     if (result.ok) {
         if (options.listing) result.listing = listing.render(output);
         result.output = std::move(output);
@@ -108,6 +109,7 @@ void Context::runPass(std::uint32_t mainFile) {
 
 void Context::addError(std::string message, bool definite) {
     lineHadError = true;
+    if (definite) operandStopped = true;
     if (!diagnostics.wantsMore(definite)) {
         diagnostics.add(Diagnostic{{}, 0, {}, definite, {}});  // counted only
         return;
@@ -157,6 +159,7 @@ bool Context::evaluate(Scanner& s, Value& v) {
 }
 
 void Context::expressionFailed() {
+    operandStopped = true;  // the scanner stands inside the expression
     if (parser.error() == ExpressionError::DivisionByZero) {
         valueError(parser.message());
     } else {

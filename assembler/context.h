@@ -178,6 +178,9 @@ class Context : public SymbolSource {
     std::string scratch2;
     std::string quoteBuffer;
     bool lineHadError = false;
+    // A definite error or a failed parse: the rest of the operand was not read, so what
+    // follows is not checked. After a value error the operand was read whole.
+    bool operandStopped = false;
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
   private:

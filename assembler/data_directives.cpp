@@ -98,6 +98,7 @@ void dataList(Context& ctx, Scanner& s, DataKind kind) {
         emitDatum(ctx, kind, v);
         if (ctx.fatal) return;
     } while (s.accept(','));
+    ctx.expectEnd(s);  // also after a value error: the list was read whole
 }
 
 void storage(Context& ctx, Scanner& s, bool words) {

@@ -93,7 +93,9 @@ void Context::handleRecordedLine(const SourceLine& line) {
     auto is = [&](std::string_view w) {
         return equalsIgnoreCase(withoutDot(first), w) || equalsIgnoreCase(withoutDot(second), w);
     };
-    if (options.listing) listing.note(address, output.size(), 0, line.text);
+    if (options.listing && (expansionFrames == 0 || options.listExpansions)) {
+        listing.note(address, output.size(), 0, line.text);
+    }
     if (is(opener)) {
         ++recording.depth;
     } else if (is(closer)) {
@@ -159,6 +161,7 @@ void Context::assembleLine(const SourceLine& line) {
         return;
     }
     lineHadError = false;
+    operandStopped = false;
     currentAddressStart = address;
     currentOutputStart = output.size();
     if (equsThisPass > 0) {
@@ -166,10 +169,14 @@ void Context::assembleLine(const SourceLine& line) {
         if (!replaceEqus(text)) return;
     }
 
+    const bool expanded = expansionFrames > 0;  // before this line pushes a macro call
     auto noteListing = [&] {
-        if (options.listing) {
-            listing.note(currentAddressStart, currentOutputStart,
-                         output.size() - currentOutputStart, line.text);
+        if (!options.listing) return;
+        std::uint64_t emitted = output.size() - currentOutputStart;
+        if (expanded && !options.listExpansions) {
+            listing.extendLast(currentOutputStart, emitted);
+        } else {
+            listing.note(currentAddressStart, currentOutputStart, emitted, line.text);
         }
     };
     auto withoutComment = [](std::string_view t) { return t.substr(0, commentStart(t)); };
@@ -265,6 +272,9 @@ void Context::assembleLine(const SourceLine& line) {
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
     if (k.instruction != nullptr) {
         encodeInstruction(*this, *k.instruction, s);
+        // The operand was read whole unless its parse failed, whatever its value.
+        if (!operandStopped) expectEnd(s);
+        return;
     } else if (k.directive != nullptr) {
         k.directive->handler(*this, s, word);
     } else if (k.macro != nullptr) {

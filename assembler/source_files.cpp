@@ -100,6 +100,15 @@ LoadResult SourceFiles::loadSource(const std::string& path, std::string displayN
     return {};
 }
 
+std::vector<std::string> SourceFiles::pathsRead() const {
+    std::vector<std::string> paths;
+    for (const auto& file : files_) {
+        if (!file->inMemory) paths.push_back(file->path);
+    }
+    for (const auto& [identity, bytes] : binaries_) paths.push_back(identity);
+    return paths;
+}
+
 LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileSize,
                                    const std::string*& bytes) {
     std::string identity = identityOf(path);

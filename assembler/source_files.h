@@ -47,6 +47,9 @@ class SourceFiles {
     LoadResult loadBinary(const std::string& path, std::uint64_t& fileSize,
                           const std::string*& bytes);
 
+    // Every file on disk the assembly has read: sources and binaries.
+    std::vector<std::string> pathsRead() const;
+
   private:
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
