@@ -19,8 +19,8 @@ struct AssembleOptions {
 struct AssemblyResult {
     bool ok = false;
     std::vector<std::uint8_t> output;
-    std::vector<Diagnostic> errors;  // at most MAX_REPORTED_ERRORS, in source order
-    std::size_t errorCount = 0;      // all of them, also those not kept
+    std::vector<Diagnostic> errors;    // at most MAX_REPORTED_ERRORS, in source order
+    std::size_t errorCount = 0;        // all of them, also those not kept
     std::vector<Diagnostic> warnings;  // of the last pass, at most MAX_REPORTED_ERRORS
     std::size_t warningCount = 0;
     std::string listing;  // when asked for and ok

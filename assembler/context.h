@@ -126,6 +126,9 @@ class Context : public SymbolSource {
 
     // Pushes an INCLUDE, a macro expansion or a REPT body onto the source stack.
     void includeFile(std::string_view name);
+    // The file an INCLUDE or INCBIN name leads to (file_lookup.cpp): path to open, shown in
+    // messages. False when there is none; path then names where it was looked for last.
+    bool locateFile(const std::string& name, std::string& path, std::string& shown);
     void callMacro(const MacroDefinition& macro, Scanner& s);
     void startRepeat(RecordedBlock& body, std::uint64_t count);
 

@@ -204,7 +204,8 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
     for (char& c : name) {
         if (c == '\\') c = '/';
     }
-    std::string full = joinPath(ctx.files.get(ctx.current.fileId).folder, name);
+    std::string full, shown;
+    ctx.locateFile(name, full, shown);
     std::uint64_t fileSize = 0;
     const std::string* bytes = nullptr;
     LoadResult r = ctx.files.loadBinary(full, fileSize, bytes);

@@ -35,7 +35,8 @@ std::string resolvedPath(const std::string& path) {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    if (statPath(a).kind == PathKind::Missing || statPath(b).kind == PathKind::Missing) return false;
+    if (statPath(a).kind == PathKind::Missing || statPath(b).kind == PathKind::Missing)
+        return false;
     return _stricmp(resolvedPath(a).c_str(), resolvedPath(b).c_str()) == 0;  // case-blind names
 }
 

@@ -44,7 +44,8 @@ namespace {
 // The first word of a line that may have a label: "label: WORD", "label WORD" or "WORD".
 std::string_view keyWord(Scanner& s, std::string_view& second) {
     std::string_view first = s.keyword();
-    if (s.accept(':')) {}
+    if (s.accept(':')) {
+    }
     second = s.keyword();
     return first;
 }
@@ -73,7 +74,8 @@ void Context::handleSkippedLine(std::string_view text) {
         conditionals.back().parentActive && !conditionals.back().anyTaken) {
         std::string_view replaced = text.substr(0, commentStart(text));
         std::size_t operand = s.position();
-        std::string_view rest = replaced.substr(operand < replaced.size() ? operand : replaced.size());
+        std::string_view rest =
+            replaced.substr(operand < replaced.size() ? operand : replaced.size());
         if (!replaceEqus(rest)) return;
         Scanner r(rest);
         d->handler(*this, r, word);

@@ -12,8 +12,7 @@ namespace {
 
 // An OUTPUT or LISTING that names a file the assembly read would destroy it: refused before
 // anything is written.
-bool namesAnInput(const std::string& target, const asm6::AssemblyResult& result,
-                  const char* what) {
+bool namesAnInput(const std::string& target, const asm6::AssemblyResult& result, const char* what) {
     for (const std::string& input : result.filesRead) {
         if (asm6::sameFile(target, input)) {
             std::fprintf(stderr, "%s: error: the %s names '%s', a file the assembly reads\n",

@@ -51,9 +51,9 @@ bool writeFileWhole(const std::string& target, std::string_view bytes, std::stri
     if (status.kind == PathKind::Other) return writeInto(target, bytes, error);
     // Through a link, the file it leads to is replaced, and the link stays.
     std::string real = status.kind == PathKind::Regular ? resolvedPath(target) : target;
-    std::mt19937_64 random(static_cast<std::uint64_t>(
-                               std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           std::random_device{}());
+    std::mt19937_64 random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        std::random_device{}());
     std::string temp;
     std::FILE* out = nullptr;
     for (int i = 0; i < CREATE_ATTEMPTS && out == nullptr; ++i) {

@@ -180,9 +180,8 @@ void Context::includeFile(std::string_view name) {
     for (char& c : cleaned) {
         if (c == '\\') c = '/';
     }
-    const SourceFile& includer = files.get(current.fileId);
-    std::string full = joinPath(includer.folder, cleaned);
-    std::string shown = normalPath(joinPath(parentFolder(includer.displayName), cleaned));
+    std::string full, shown;
+    locateFile(cleaned, full, shown);
     std::uint32_t id = 0;
     LoadResult r = files.loadSource(full, shown, id);
     if (r.status != LoadStatus::Ok) {
