@@ -105,7 +105,7 @@ std::vector<std::string> SourceFiles::pathsRead() const {
     for (const auto& file : files_) {
         if (!file->inMemory) paths.push_back(file->path);
     }
-    for (const auto& [identity, bytes] : binaries_) paths.push_back(identity);
+    paths.insert(paths.end(), binaryPaths_.begin(), binaryPaths_.end());
     return paths;
 }
 
@@ -121,6 +121,7 @@ LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileS
             readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data);
         if (result.status != LoadStatus::Ok) return result;
         loadedBinaryBytes_ += data.size();
+        binaryPaths_.push_back(path);
         it = binaries_.emplace(std::move(identity), std::move(data)).first;
     }
     bytes = &it->second;

@@ -54,6 +54,7 @@ class SourceFiles {
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
     std::unordered_map<std::string, std::string> binaries_;
+    std::vector<std::string> binaryPaths_;  // as first opened
     std::size_t loadedBinaryBytes_ = 0;
 };
 
