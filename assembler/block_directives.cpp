@@ -151,7 +151,8 @@ void doRept(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     if (ctx.evaluate(s, v) && ctx.requireKnown(v)) {
         if (v.number < 0) {
-            ctx.valueError("REPT count " + std::to_string(v.number) + " is negative");
+            ctx.valueErrorWith(
+                [&] { return "REPT count " + std::to_string(v.number) + " is negative"; });
         } else {
             ctx.expectEnd(s);
             // A malformed REPT line repeats nothing, so one mistake does not multiply.

@@ -111,10 +111,16 @@ void Context::addError(std::string message, bool definite) {
     lineHadError = true;
     if (definite) operandStopped = true;
     if (!diagnostics.wantsMore(definite)) {
-        diagnostics.add(Diagnostic{{}, 0, {}, definite, {}});  // counted only
+        countError(definite);
         return;
     }
     diagnostics.add(located(std::move(message), definite));
+}
+
+void Context::countError(bool definite) {
+    lineHadError = true;
+    if (definite) operandStopped = true;
+    diagnostics.count(definite);
 }
 
 Diagnostic Context::located(std::string message, bool definite) {
@@ -187,6 +193,13 @@ bool Context::reportUnknown() {
 
 void Context::expectEnd(Scanner& s) {
     if (!s.atEnd()) definiteError("unexpected " + quoteSource(s.upcoming()) + " after the operand");
+}
+
+bool Context::tooMuchWork() {
+    fatalError(
+        "too much work for a source of this size (a REPT, macro or EQU that grows "
+        "too much, or too many passes)");
+    return false;
 }
 
 void Context::outputTooLarge() { fatalError("output larger than 16 MiB"); }

@@ -76,6 +76,16 @@ class Context : public SymbolSource {
     // Errors of the current line. A value error may vanish once values settle; a definite one
     // will not. A fatal error ends the pass at once.
     void valueError(std::string message);
+    // The same, with the message made only when it will be kept: past the kept ones an error
+    // costs only its count.
+    template <class Make>
+    void valueErrorWith(Make&& make) {
+        if (diagnostics.wantsMore(false)) {
+            valueError(make());
+        } else {
+            countError(false);
+        }
+    }
     void definiteError(std::string message);
     void fatalError(std::string message);
     // A doubtful line that is still assembled; only the last pass's warnings are reported.
@@ -150,6 +160,12 @@ class Context : public SymbolSource {
     std::uint32_t pass = 0;
     std::uint64_t linesThisPass = 0;
     std::uint64_t bytesThisPass = 0;
+    std::uint64_t work = 0;  // over all passes; see WORK_BASE
+    // Adds to the work of the assembly; false (after a fatal error) past its bound.
+    bool addWork(std::uint64_t units) {
+        work += units;
+        return work <= WORK_BASE + WORK_PER_SOURCE_BYTE * files.sourceBytes() || tooMuchWork();
+    }
     bool fatal = false;
     bool usedForward = false;  // a value came from an earlier pass or was not known
     std::int64_t address = 0;
@@ -188,6 +204,7 @@ class Context : public SymbolSource {
 
   private:
     bool reportUnknown();
+    bool tooMuchWork();
     void outputTooLarge();
     void beginPass();
     void runPass(std::uint32_t mainFile);
@@ -210,6 +227,7 @@ class Context : public SymbolSource {
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
     bool equDefinedNow(std::string_view name);
     void addError(std::string message, bool definite);
+    void countError(bool definite);
     // A message about the current line, with the expansions it lies in.
     Diagnostic located(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);

@@ -18,12 +18,14 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     switch (kind) {
         case DataKind::Byte:
             if (n < -128 || n > 255)
-                ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
+                ctx.valueErrorWith(
+                    [&] { return "value " + std::to_string(n) + " does not fit a byte"; });
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             break;
         case DataKind::Word:
             if (n < -32768 || n > 65535) {
-                ctx.valueError("value " + std::to_string(n) + " does not fit a word");
+                ctx.valueErrorWith(
+                    [&] { return "value " + std::to_string(n) + " does not fit a word"; });
             }
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             ctx.emitByte(static_cast<std::uint8_t>((n >> 8) & 0xFF));
@@ -72,7 +74,8 @@ ItemResult stringItem(Context& ctx, Scanner& s) {
     for (char c : ctx.quoteBuffer) {
         std::int64_t n = static_cast<unsigned char>(c) + static_cast<std::int64_t>(offset.number);
         if ((n < -128 || n > 255) && !reported) {
-            ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
+            ctx.valueErrorWith(
+                [&] { return "value " + std::to_string(n) + " does not fit a byte"; });
             reported = true;
         }
         ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
@@ -105,8 +108,10 @@ void storage(Context& ctx, Scanner& s, bool words) {
     Value count;
     if (!ctx.evaluate(s, count) || !ctx.requireKnown(count)) return;
     if (count.number < 0) {
-        ctx.valueError(std::string(words ? "DSW" : "DSB") + " count " +
-                       std::to_string(count.number) + " is negative");
+        ctx.valueErrorWith([&] {
+            return std::string(words ? "DSW" : "DSB") + " count " + std::to_string(count.number) +
+                   " is negative";
+        });
         return;
     }
     if (!words) {
@@ -119,7 +124,8 @@ void storage(Context& ctx, Scanner& s, bool words) {
         Value v;
         if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
         if (v.number < -32768 || v.number > 65535) {
-            ctx.valueError("fill value " + std::to_string(v.number) + " does not fit a word");
+            ctx.valueErrorWith(
+                [&] { return "fill value " + std::to_string(v.number) + " does not fit a word"; });
             return;
         }
         lo = static_cast<std::uint8_t>(v.number & 0xFF);
@@ -192,7 +198,8 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
             if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
             size = v.number;
             if (size < 0) {
-                ctx.valueError("INCBIN size " + std::to_string(size) + " is negative");
+                ctx.valueErrorWith(
+                    [&] { return "INCBIN size " + std::to_string(size) + " is negative"; });
                 return;
             }
         }
@@ -219,15 +226,19 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
     }
     std::int64_t total = static_cast<std::int64_t>(fileSize);
     if (offset < 0 || offset > total) {
-        ctx.valueError("INCBIN offset " + std::to_string(offset) + " is outside '" + name + "' (" +
-                       std::to_string(total) + " bytes)");
+        ctx.valueErrorWith([&] {
+            return "INCBIN offset " + std::to_string(offset) + " is outside '" + name + "' (" +
+                   std::to_string(total) + " bytes)";
+        });
         return;
     }
     if (size < 0) size = total - offset;
     if (offset + size > total) {
-        ctx.valueError("INCBIN of " + std::to_string(size) + " bytes from offset " +
-                       std::to_string(offset) + " runs past the end of '" + name + "' (" +
-                       std::to_string(total) + " bytes)");
+        ctx.valueErrorWith([&] {
+            return "INCBIN of " + std::to_string(size) + " bytes from offset " +
+                   std::to_string(offset) + " runs past the end of '" + name + "' (" +
+                   std::to_string(total) + " bytes)";
+        });
         return;
     }
     ctx.emitBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()) + offset,

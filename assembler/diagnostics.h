@@ -34,6 +34,11 @@ class Diagnostics {
     // formatting it.
     bool wantsMore(bool definite = false) const;
     void add(Diagnostic d);
+    // An error past the kept ones: only counted.
+    void count(bool definite) {
+        ++total_;
+        if (definite) ++definite_;
+    }
     void addWarning(Diagnostic d);
     void clear();
 

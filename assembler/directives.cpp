@@ -16,7 +16,8 @@ bool optionalFill(Context& ctx, Scanner& s, std::uint8_t& fill) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     if (v.number < -128 || v.number > 255) {
-        ctx.valueError("fill value " + std::to_string(v.number) + " does not fit a byte");
+        ctx.valueErrorWith(
+            [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
         return false;
     }
     fill = static_cast<std::uint8_t>(v.number & 0xFF);
@@ -59,8 +60,9 @@ bool knownAddress(Context& ctx, Scanner& s, std::int64_t& address, std::string_v
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     if (v.number < 0) {
-        ctx.valueError(std::string(directive) + " address " + std::to_string(v.number) +
-                       " is negative");
+        ctx.valueErrorWith([&] {
+            return std::string(directive) + " address " + std::to_string(v.number) + " is negative";
+        });
         return false;
     }
     address = v.number;
@@ -71,10 +73,11 @@ namespace {
 
 void padTo(Context& ctx, std::int64_t target, std::uint8_t fill, std::string_view directive) {
     if (target < ctx.address) {
-        ctx.valueError(std::string(directive) + " " +
-                       describeValue(static_cast<std::int32_t>(target)) +
-                       " is behind the current address " +
-                       describeValue(static_cast<std::int32_t>(ctx.address)));
+        ctx.valueErrorWith([&] {
+            return std::string(directive) + " " + describeValue(static_cast<std::int32_t>(target)) +
+                   " is behind the current address " +
+                   describeValue(static_cast<std::int32_t>(ctx.address));
+        });
         return;
     }
     ctx.emitFill(target - ctx.address, fill);
@@ -139,7 +142,8 @@ void doAlign(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
     if (v.number <= 0) {
-        ctx.valueError("ALIGN needs a positive value, not " + std::to_string(v.number));
+        ctx.valueErrorWith(
+            [&] { return "ALIGN needs a positive value, not " + std::to_string(v.number); });
         return;
     }
     std::uint8_t fill;
@@ -152,7 +156,8 @@ void doFillValue(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
     if (v.number < -128 || v.number > 255) {
-        ctx.valueError("fill value " + std::to_string(v.number) + " does not fit a byte");
+        ctx.valueErrorWith(
+            [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
         return;
     }
     ctx.fillValue = static_cast<std::uint8_t>(v.number & 0xFF);

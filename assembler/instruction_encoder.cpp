@@ -27,8 +27,10 @@ void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size
 void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what) {
     if (!ctx.requireKnown(v)) return;
     if (v.number < 0 || v.number > limit) {
-        ctx.valueError(std::string(what) + " " + describeValue(v.number) + " out of range 0.." +
-                       describeValue(limit));
+        ctx.valueErrorWith([&] {
+            return std::string(what) + " " + describeValue(v.number) + " out of range 0.." +
+                   describeValue(limit);
+        });
     }
 }
 
@@ -52,9 +54,11 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
     }
     if (useZp) {
         if (ctx.requireKnown(v) && !fitsZeroPage) {
-            ctx.valueError("address " + describeValue(v.number) + " does not fit " +
-                           std::string(modeName(zp)) + " (" + named(ins) + " has no " +
-                           std::string(modeName(abs)) + " mode)");
+            ctx.valueErrorWith([&] {
+                return "address " + describeValue(v.number) + " does not fit " +
+                       std::string(modeName(zp)) + " (" + named(ins) + " has no " +
+                       std::string(modeName(abs)) + " mode)";
+            });
         }
         emitOperand(ctx, ins.opcode(zp), v.number, 2);
     } else {
@@ -121,9 +125,11 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                 if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
                     if (offset < -128 || offset > 127) {
-                        ctx.valueError("branch target " + describeValue(v.number) +
-                                       " out of range: offset " + std::to_string(offset) +
-                                       " (must be -128..127)");
+                        ctx.valueErrorWith([&] {
+                            return "branch target " + describeValue(v.number) +
+                                   " out of range: offset " + std::to_string(offset) +
+                                   " (must be -128..127)";
+                        });
                     }
                 }
                 emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);

@@ -34,6 +34,7 @@ bool Context::replaceEqus(std::string_view& text) {
             return false;
         }
         text = out;
+        if (!addWork(WORK_PER_BYTE * out.size())) return false;
     }
     definiteError("EQU replacement does not end (does an EQU refer to itself?)");
     return false;

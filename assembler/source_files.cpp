@@ -73,6 +73,7 @@ std::uint32_t SourceFiles::addText(std::string displayName, std::string folder, 
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = std::move(folder);
+    sourceBytes_ += text.size();
     file->text = std::move(text);
     file->inMemory = true;
     files_.push_back(std::move(file));
@@ -89,6 +90,7 @@ LoadResult SourceFiles::loadSource(const std::string& path, std::string displayN
     std::uint64_t size = 0;
     LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, size);
     if (result.status != LoadStatus::Ok) return result;
+    sourceBytes_ += size;
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = parentFolder(path);

@@ -92,6 +92,10 @@ bool Context::openSource(Frame& frame, std::uint32_t fileId) {
 
 bool Context::countBytes(const SourceLine& line) {
     bytesThisPass += line.text.size() + 1;
+    if (!addWork(WORK_PER_BYTE * line.text.size() + WORK_PER_LINE)) {
+        current = line;
+        return false;
+    }
     if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS) return true;
     current = line;
     fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
@@ -129,7 +133,8 @@ bool Context::nextLine(SourceLine& line) {
                 --f.remaining;
                 f.next = 0;
                 f.scope = ++scopeCounter;
-                if (++linesThisPass > MAX_LINES_PER_PASS) {
+                if (++linesThisPass > MAX_LINES_PER_PASS || !addWork(WORK_PER_LINE)) {
+                    if (fatal) return false;
                     fatalError(
                         "more than 10000000 lines in one pass (macro and REPT lines counted)");
                     return false;
@@ -256,6 +261,7 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
     if (count == 0) return;
     if (body.size() == 0) {
         linesThisPass += count;  // an empty body still costs its repetitions
+        if (linesThisPass <= MAX_LINES_PER_PASS && !addWork(count * WORK_PER_LINE)) return;
         if (linesThisPass > MAX_LINES_PER_PASS) {
             fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
         }

@@ -188,3 +188,49 @@ TEST(AssemblerErrors, ManyValueErrorsAreCountedBeyondTwenty) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twenty value errors filled the kept list; a pass that then stops on definite errors drops
+// them, and the definite ones must still be shown, the first in source order.
+TEST(AssemblerErrors, DefiniteErrorsAfterTwentyValueErrorsAreShown) {
+    struct Row {
+        std::string tail;
+        std::string expected;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"error \"stop here\"\n", "21: stop here\n"},
+             {"rept 20000\n dsb 1000\nendr\n", "22: output larger than 16 MiB\n"},
+             {std::string("x bogus\n") +
+                  [] {
+                      std::string more;
+                      for (int i = 0; i < 19; ++i) more += "y bogus\n";
+                      return more;
+                  }(),
+              "21: unknown instruction or directive 'bogus'\n"
+              "22: unknown instruction or directive 'bogus'\n"},
+         }) {
+        std::string source;
+        for (int i = 0; i < 20; ++i) source += "db 300\n";
+        asm6::AssemblyResult r = assembleSource(source + row.tail);
+        EXPECT_FALSE(r.ok);
+        std::string text = errorText(r);
+        EXPECT_EQ(text.substr(0, row.expected.size()), row.expected) << row.tail;
+        EXPECT_EQ(text.find("value 300"), std::string::npos) << text;
+    }
+}
+
+TEST(AssemblerErrors, ExpansionNotesNameEveryCall) {
+    asm6::AssemblyResult r = assembleSource(
+        "macro inner\nx bogus\nendm\nmacro outer\n inner\nendm\n outer\nrept 2\n db 256\nendr\n");
+    ASSERT_EQ(r.errors.size(), 3u) << errorText(r);
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
+              "test.asm:2: error: unknown instruction or directive 'bogus'\n"
+              "test.asm:5: note: in the expansion of 'inner' called here\n"
+              "test.asm:7: note: in the expansion of 'outer' called here");
+    EXPECT_EQ(asm6::formatDiagnostic(r.errors[1]),
+              "test.asm:9: error: value 256 does not fit a byte\n"
+              "test.asm:8: note: in the expansion of 'REPT' called here");
+}
+
+}  // namespace
