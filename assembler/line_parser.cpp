@@ -13,8 +13,14 @@ namespace asm6 {
 bool Context::replaceEqus(std::string_view& text) {
     {
         Scanner t(text);
-        // A definition stays as written.
-        if (!t.name().empty() && t.acceptDirective("EQU")) return true;
+        // A definition stays as written, and so does the name IFDEF and IFNDEF test.
+        std::string_view first = t.keyword();
+        if (!first.empty() && t.acceptDirective("EQU")) return true;
+        if (t.accept(':')) first = t.keyword();
+        for (std::string_view word : {first, t.keyword()}) {
+            const Directive* d = findDirective(word);
+            if (d != nullptr && (d->handler == doIfdef || d->handler == doIfndef)) return true;
+        }
     }
     std::string_view with;
     auto equFor = [&](std::string_view name) -> const std::string_view* {

@@ -54,6 +54,9 @@ TEST(AssemblerCompatibility, EquEverywhere) {
         {"n equ 2\nif n = 1\n db 1\nelseif n = 2\n db 2\nelse\n db 3\nendif", "02"},
         {"n .equ 3\n.if n = 1\n db 1\n.elseif n = 2\n db 2\n.elseif n = 3\n db 3\n.endif", "03"},
         {"n equ 1\nif n = 1\n db 1\nelseif undefined_here\n db 2\nendif", "01"},
+        // IFDEF tests the EQU name itself, not its text.
+        {"n equ 5\nifdef n\n db 1\nendif\nifndef n\n db 2\nendif", "01"},
+        {"n equ 5\nlab: ifdef n\n db 1\nendif", "01"},
     });
 }
 
