@@ -196,6 +196,8 @@ void Context::expectEnd(Scanner& s) {
 }
 
 bool Context::tooMuchWork() {
+    workLimit = WORK_BASE + WORK_PER_SOURCE_BYTE * files.sourceBytes();  // INCLUDEs since
+    if (work <= workLimit) return true;
     fatalError(
         "too much work for a source of this size (a REPT, macro or EQU that grows "
         "too much, or too many passes)");

@@ -164,8 +164,9 @@ class Context : public SymbolSource {
     // Adds to the work of the assembly; false (after a fatal error) past its bound.
     bool addWork(std::uint64_t units) {
         work += units;
-        return work <= WORK_BASE + WORK_PER_SOURCE_BYTE * files.sourceBytes() || tooMuchWork();
+        return work <= workLimit || tooMuchWork();
     }
+    std::uint64_t workLimit = 0;  // as the sources read so far allow
     bool fatal = false;
     bool usedForward = false;  // a value came from an earlier pass or was not known
     std::int64_t address = 0;
@@ -214,9 +215,18 @@ class Context : public SymbolSource {
     void endFrame(Frame& frame);
     Frame& pushFrame(FrameKind kind);
     bool openSource(Frame& frame, std::uint32_t fileId);
-    // Adds a line to the bytes of this pass; false (after a fatal error) past the limit.
-    bool countBytes(const SourceLine& line);
+    // Adds a line to the bytes of this pass and to the work; false (after a fatal error) past
+    // a limit.
+    bool countBytes(const SourceLine& line) {
+        std::uint64_t n = line.text.size();
+        bytesThisPass += n + 1;
+        work += WORK_PER_BYTE * n + WORK_PER_LINE;
+        if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS && work <= workLimit) return true;
+        return countBytesSlow(line);
+    }
+    bool countBytesSlow(const SourceLine& line);
     void assembleLine(const SourceLine& line);
+    void listLine(const SourceLine& line, bool expanded);
     Keyword lookUpKeyword(std::string_view word);
     void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);

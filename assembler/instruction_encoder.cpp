@@ -48,7 +48,8 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
     bool useZp = hasZp;
     if (hasZp && hasAbs) {
         std::size_t site = ctx.instructionSite++;
-        if (site >= ctx.forcedAbsolute.size()) ctx.forcedAbsolute.resize(site + 1, 0);
+        if (site >= ctx.forcedAbsolute.size())
+            ctx.forcedAbsolute.push_back(0);  // sites go in order
         if (!fitsZeroPage) ctx.forcedAbsolute[site] = 1;
         useZp = ctx.forcedAbsolute[site] == 0;
     }
@@ -87,7 +88,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         if (ins.has(Mode::Immediate)) {
             // Once taken as memory (the value did not fit), always: so the passes settle.
             std::size_t site = ctx.immediateSite++;
-            if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.resize(site + 1, 0);
+            if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.push_back(0);
             if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
             if (ctx.forcedMemory[site] == 0) {
                 ctx.requireKnown(v);

@@ -157,6 +157,15 @@ Keyword Context::lookUpKeyword(std::string_view word) {
     return k;
 }
 
+void Context::listLine(const SourceLine& line, bool expanded) {
+    std::uint64_t emitted = output.size() - currentOutputStart;
+    if (expanded && !options.listExpansions) {
+        listing.extendLast(currentOutputStart, emitted);  // the call line shows the bytes
+    } else {
+        listing.note(currentAddressStart, currentOutputStart, emitted, line.text);
+    }
+}
+
 void Context::assembleLine(const SourceLine& line) {
     if (recording.kind != Recording::Kind::None) {
         handleRecordedLine(line);
@@ -180,13 +189,7 @@ void Context::assembleLine(const SourceLine& line) {
 
     const bool expanded = expansionFrames > 0;  // before this line pushes a macro call
     auto noteListing = [&] {
-        if (!options.listing) return;
-        std::uint64_t emitted = output.size() - currentOutputStart;
-        if (expanded && !options.listExpansions) {
-            listing.extendLast(currentOutputStart, emitted);
-        } else {
-            listing.note(currentAddressStart, currentOutputStart, emitted, line.text);
-        }
+        if (options.listing) listLine(line, expanded);
     };
     auto withoutComment = [](std::string_view t) { return t.substr(0, commentStart(t)); };
     Scanner s(text);
@@ -195,15 +198,15 @@ void Context::assembleLine(const SourceLine& line) {
     if (isNameStart(c) || c == '.') {
         std::string_view word = s.keyword();
         std::size_t afterWord = s.position();
-        if (s.accept(':')) {  // blanks may stand before the colon: "loop :"
+        s.skipBlanks();
+        if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
+            s.advance();
             if (word[0] == '.') {
                 definiteError("a label cannot start with '.': " + quoteSource(word));
                 return;
             }
             defineLabel(word);
         } else {
-            s.setPosition(afterWord);
-            s.skipBlanks();
             bool assignment = s.peek() == '=' && s.peekAt(1) != '=';
             bool equ = false;
             if (assignment) {

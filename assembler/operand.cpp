@@ -7,7 +7,7 @@ namespace asm6 {
 namespace {
 
 // After an expression: nothing, or ",X" / ",Y".
-OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& message) {
+inline OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& message) {
     if (!s.accept(',')) return OperandStatus::Ok;
     if (s.acceptLetter('X')) {
         operand.syntax = OperandSyntax::DirectX;

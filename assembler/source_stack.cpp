@@ -90,16 +90,13 @@ bool Context::openSource(Frame& frame, std::uint32_t fileId) {
     return frame.reader.openFile(file.path);
 }
 
-bool Context::countBytes(const SourceLine& line) {
-    bytesThisPass += line.text.size() + 1;
-    if (!addWork(WORK_PER_BYTE * line.text.size() + WORK_PER_LINE)) {
-        current = line;
+bool Context::countBytesSlow(const SourceLine& line) {
+    current = line;
+    if (bytesThisPass > MAX_SOURCE_BYTES_PER_PASS) {
+        fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
         return false;
     }
-    if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS) return true;
-    current = line;
-    fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
-    return false;
+    return tooMuchWork();
 }
 
 bool Context::nextLine(SourceLine& line) {
