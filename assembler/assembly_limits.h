@@ -11,7 +11,6 @@ constexpr std::size_t MAX_OUTPUT_BYTES = 16u * 1024u * 1024u;
 constexpr int MAX_NESTING = 64;  // INCLUDE, macro calls and REPT blocks together
 constexpr std::uint64_t MAX_LINES_PER_PASS = 10'000'000;
 constexpr int MAX_IF_NESTING = 256;
-constexpr int MAX_PASSES = 16;
 constexpr std::size_t MAX_SYMBOLS = 1'000'000;
 constexpr std::size_t MAX_MACROS = 100'000;
 constexpr int MAX_REPORTED_ERRORS = 20;

@@ -13,8 +13,12 @@ constexpr std::size_t OUTPUT_RESERVE_BYTES = 1024 * 1024;
 Context::Context(const AssembleOptions& o)
     : options(o), frames(std::make_unique<Frame[]>(MAX_NESTING + 1)) {}
 
+// Passes run until the values settle, with no fixed number: the work bound ends a program
+// whose values keep moving for long, and one that comes back to the values of an earlier pass
+// (a size that keeps flipping) ends at once.
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
-    for (pass = 1; pass <= MAX_PASSES; ++pass) {
+    std::vector<std::uint64_t> digests;
+    for (pass = 1;; ++pass) {
         beginPass();
         runPass(mainFile);
         result.passes = static_cast<int>(pass);
@@ -26,15 +30,7 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
         bool symbolsMoved = symbols.settle(pass);
         bool labelsMoved = namelessLabels.settle();
         if (!(symbolsMoved || labelsMoved) || !usedForward) break;
-        if (pass == MAX_PASSES) {
-            diagnostics.add(Diagnostic{{},
-                                       0,
-                                       "the addresses still change after " +
-                                           std::to_string(MAX_PASSES) +
-                                           " passes (values that depend on each other?)",
-                                       true,
-                                       {}});
-        }
+        if (repeatsAnEarlierPass(digests)) break;
     }
     result.errorCount = diagnostics.count();
     result.errors = diagnostics.kept();
@@ -46,6 +42,26 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
         if (options.listing) result.listing = listing.render(output);
         result.output = std::move(output);
     }
+}
+
+bool Context::repeatsAnEarlierPass(std::vector<std::uint64_t>& digests) {
+    std::uint64_t digest = symbols.stateDigest() ^ (namelessLabels.stateDigest() * 31);
+    bool seen = false;
+    for (std::uint64_t d : digests) seen = seen || d == digest;
+    digests.push_back(digest);
+    if (!seen) return false;
+    std::string_view name;
+    const Symbol* moved = symbols.firstMoved(name);
+    Diagnostic d{
+        {}, 0, "the addresses never settle: they come back to those of an earlier pass", true, {}};
+    if (moved != nullptr) {
+        d.file = files.displayName(moved->fileId);
+        d.line = moved->line;
+        d.message = "the addresses never settle: " + quoteSource(name) +
+                    " keeps changing (a size that depends on itself?)";
+    }
+    diagnostics.add(std::move(d));
+    return true;
 }
 
 void Context::beginPass() {
@@ -63,6 +79,7 @@ void Context::beginPass() {
     if (output.capacity() < OUTPUT_RESERVE_BYTES) output.reserve(OUTPUT_RESERVE_BYTES);
     inEnum = false;
     conditionals.clear();
+    deferred.clear();
     recording.kind = Recording::Kind::None;
     scopeCounter = 0;
     localScope = ++scopeCounter;
@@ -105,6 +122,8 @@ void Context::runPass(std::uint32_t mainFile) {
         if (diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) break;
     }
     if (!fatal && inEnum) addErrorAt(enumWhere, "ENUM without ENDE");
+    if (!fatal) solveDeferred();
+    deferred.clear();
 }
 
 void Context::addError(std::string message, bool definite) {

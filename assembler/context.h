@@ -60,6 +60,16 @@ struct Recording {
     std::uint64_t repeatCount = 0;
 };
 
+// An "=" whose value was not known when met, worked out again at the end of the pass, so that
+// a chain of definitions that each refer to the next settles in one pass, however long.
+struct DeferredAssignment {
+    Symbol* symbol;
+    std::string text;                   // the expression, after EQU replacement
+    std::vector<std::uint32_t> scopes;  // of the expansions around it, outermost first
+    std::uint32_t localScope;
+    std::int64_t address;
+};
+
 class Context : public SymbolSource {
   public:
     explicit Context(const AssembleOptions& options);
@@ -131,7 +141,10 @@ class Context : public SymbolSource {
     void advanceAddress(std::int64_t count);
 
     void defineLabel(std::string_view name);
-    void assign(std::string_view name, const Value& v);
+    // The symbol given the value, or nullptr after an error.
+    Symbol* assign(std::string_view name, const Value& v);
+    // Keeps an "=" of an unknown value for the end of the pass.
+    void defer(Symbol& symbol, std::string_view expression);
     bool isDefinedNow(std::string_view name);
 
     // Pushes an INCLUDE, a macro expansion or a REPT body onto the source stack.
@@ -177,6 +190,8 @@ class Context : public SymbolSource {
     std::int64_t addressBeforeEnum = 0;
     SourceLine enumWhere;
     std::vector<Conditional> conditionals;
+    std::vector<DeferredAssignment> deferred;
+    bool sawNameless = false;  // the expression used a nameless label
     Recording recording;
     std::uint32_t scopeCounter = 0;
     std::uint32_t localScope = 0;  // the scope of '@' names
@@ -209,6 +224,9 @@ class Context : public SymbolSource {
     void outputTooLarge();
     void beginPass();
     void runPass(std::uint32_t mainFile);
+    void solveDeferred();
+    // Whether the passes came back to the values of an earlier one: they never settle.
+    bool repeatsAnEarlierPass(std::vector<std::uint64_t>& digests);
     bool nextLine(SourceLine& line);
     // Puts the arguments of a macro call in place of its parameters in line.
     bool expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses uses);

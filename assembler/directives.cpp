@@ -85,9 +85,16 @@ void padTo(Context& ctx, std::int64_t target, std::uint8_t fill, std::string_vie
 
 void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     Value v;
+    std::size_t start = s.position();
+    ctx.sawNameless = false;
     if (!ctx.evaluate(s, v)) return;
     ctx.requireKnown(v);
-    ctx.assign(name, v);
+    Symbol* symbol = ctx.assign(name, v);
+    // Its value may follow from definitions further down (the nearest nameless label cannot
+    // be worked out later).
+    if (symbol != nullptr && !v.known && !ctx.sawNameless) {
+        ctx.defer(*symbol, s.text().substr(start, s.position() - start));
+    }
 }
 
 void doEqu(Context& ctx, Scanner& s, std::string_view name) {

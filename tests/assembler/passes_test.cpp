@@ -1,0 +1,71 @@
+// How many passes an assembly takes: chains of definitions of any length settle, and a program
+// whose sizes keep flipping is an error naming the label that moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "asm_test_support.h"
+
+namespace {
+
+using asm6_test::assembleSource;
+using asm6_test::errorText;
+using asm6_test::hexBytes;
+using asm6_test::toHex;
+
+// n definitions, each one more than the next, the last one 0: a0 is n - 1.
+std::string chain(int n, bool shuffled) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < n - 1; ++i) {
+        lines.push_back("a" + std::to_string(i) + " = a" + std::to_string(i + 1) + " + 1\n");
+    }
+    lines.push_back("a" + std::to_string(n - 1) + " = 0\n");
+    if (shuffled) std::shuffle(lines.begin(), lines.end(), std::mt19937(8));
+    std::string source = " dw a0\n";
+    for (const std::string& l : lines) source += l;
+    return source + " dw a0\n";
+}
+
+TEST(AssemblerPasses, ChainsOfDefinitionsSettleWhateverTheirLength) {
+    for (int n : {2, 16, 17, 100, 5000}) {
+        for (bool shuffled : {false, true}) {
+            asm6::AssemblyResult r = assembleSource(chain(n, shuffled));
+            ASSERT_TRUE(r.ok) << n << "\n" << errorText(r);
+            std::uint8_t lo = static_cast<std::uint8_t>((n - 1) & 0xFF);
+            std::uint8_t hi = static_cast<std::uint8_t>((n - 1) >> 8);
+            EXPECT_EQ(r.output, (std::vector<std::uint8_t>{lo, hi, lo, hi})) << n;
+            EXPECT_EQ(r.passes, 2) << n << (shuffled ? " shuffled" : "");
+        }
+    }
+}
+
+TEST(AssemblerPasses, DeferredDefinitionsKeepTheirScopeAndAddress) {
+    struct Row {
+        const char* source;
+        const char* expected;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"macro m\nv = w + 1\n db v\nendm\n m\nw = 5", "06"},
+             {" org $10\nhere = $ + later\n dw here\nlater = 2", "12 00"},
+             {"top:\n@l = @m + 1\n db @l\n@m = 3", "04"},
+             {"rept 2\nv = w\n db v\nendr\nw = 7", "07 07"},
+             {" lda a\na = b\nb = $1234", "AD 34 12"},
+             {" lda a\na = b\nb = $12", "AD 12 00"},  // not known when met: absolute
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
+        EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << row.source;
+    }
+}
+
+TEST(AssemblerPasses, SizesThatKeepFlippingAreAnError) {
+    asm6::AssemblyResult r = assembleSource(" if x = 0\n nop\n endif\nx:\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(errorText(r),
+              "4: the addresses never settle: 'x' keeps changing (a size that depends on "
+              "itself?)\n");
+    EXPECT_LE(r.passes, 5);
+}
+
+}  // namespace
