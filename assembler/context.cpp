@@ -27,9 +27,12 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
             diagnostics.keepOnlyDefinite();
             break;
         }
+        // Values the first pass left open are filled in now, unless something else needs a
+        // second pass anyway; one that cannot be worked out needs it too (it reports why).
+        if (pass == 1 && !usedForward && !fixups.empty() && !applyFixups()) anotherPass = true;
         bool symbolsMoved = symbols.settle(pass);
         bool labelsMoved = namelessLabels.settle();
-        if (!(symbolsMoved || labelsMoved) || !usedForward) break;
+        if (!anotherPass && (!(symbolsMoved || labelsMoved) || !usedForward)) break;
         if (repeatsAnEarlierPass(digests)) break;
     }
     result.errorCount = diagnostics.count();
@@ -70,6 +73,7 @@ void Context::beginPass() {
     bytesThisPass = 0;
     fatal = false;
     usedForward = false;
+    anotherPass = false;
     address = 0;
     orgSeen = false;
     fillValue = 0;
@@ -80,6 +84,11 @@ void Context::beginPass() {
     inEnum = false;
     conditionals.clear();
     deferred.clear();
+    fixups.clear();
+    fixupText.clear();
+    fixupScopes.clear();
+    fixupNameless.clear();
+    namelessUses.clear();
     recording.kind = Recording::Kind::None;
     scopeCounter = 0;
     localScope = ++scopeCounter;

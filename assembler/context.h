@@ -70,6 +70,36 @@ struct DeferredAssignment {
     std::int64_t address;
 };
 
+// A value that the first pass could not know but whose size was fixed all the same (an
+// absolute operand, a branch, a data item): its bytes are filled in at the end of the pass, so
+// a program whose sizes never hang on such values takes one pass. Texts, scopes and nameless
+// labels live in arenas of the context.
+struct Fixup {
+    enum class Kind : std::uint8_t {
+        Absolute,
+        Relative,
+        ZeroPage,
+        Immediate,
+        Byte,
+        Word,
+        Low,
+        High
+    };
+    Kind kind;
+    std::uint32_t localScope;
+    std::size_t output;    // where the value's first byte goes
+    std::int64_t address;  // of the line ('$')
+    std::size_t text, textLength;
+    std::size_t scopes, scopeCount;
+    std::size_t nameless, namelessCount;
+};
+
+// A nameless label an expression named, as the how-manieth of its spelling.
+struct NamelessUse {
+    std::string spelling;
+    std::uint32_t index;
+};
+
 class Context : public SymbolSource {
   public:
     explicit Context(const AssembleOptions& options);
@@ -182,6 +212,7 @@ class Context : public SymbolSource {
     std::uint64_t workLimit = 0;  // as the sources read so far allow
     bool fatal = false;
     bool usedForward = false;  // a value came from an earlier pass or was not known
+    bool anotherPass = false;  // the end of the first pass could not work out everything
     std::int64_t address = 0;
     bool orgSeen = false;
     std::uint8_t fillValue = 0;
@@ -191,6 +222,24 @@ class Context : public SymbolSource {
     SourceLine enumWhere;
     std::vector<Conditional> conditionals;
     std::vector<DeferredAssignment> deferred;
+    // Fixups of the first pass (fixups.cpp).
+    std::vector<Fixup> fixups;
+    std::string fixupText;
+    std::vector<std::uint32_t> fixupScopes;
+    std::vector<NamelessUse> fixupNameless;
+    std::vector<NamelessUse> namelessUses;           // of the expression being read
+    const NamelessUse* resolvingNameless = nullptr;  // while a fixup is worked out
+    std::size_t resolvingNamelessCount = 0;
+    // Starts reading an operand that may become a fixup; gives the state to hand back.
+    bool beginFixupCandidate() {
+        namelessUses.clear();
+        return usedForward;
+    }
+    // Keeps the value read from text as a fixup when the first pass cannot know it; true when
+    // it did (the value's bytes then are placeholders). forwardBefore is what
+    // beginFixupCandidate gave.
+    bool tryFixup(Fixup::Kind kind, const Value& v, std::string_view text, std::size_t output,
+                  bool forwardBefore);
     bool sawNameless = false;  // the expression used a nameless label
     Recording recording;
     std::uint32_t scopeCounter = 0;
@@ -225,6 +274,12 @@ class Context : public SymbolSource {
     void beginPass();
     void runPass(std::uint32_t mainFile);
     void solveDeferred();
+    // Fills in the fixups; false when one cannot be worked out, and a second pass is needed.
+    bool applyFixups();
+    // Sets the frames and scopes as they were at a line for working out its value again.
+    void enterScopes(const std::uint32_t* scopes, std::size_t count, std::uint32_t local,
+                     std::int64_t address);
+    void leaveScopes();
     // Whether the passes came back to the values of an earlier one: they never settle.
     bool repeatsAnEarlierPass(std::vector<std::uint64_t>& digests);
     bool nextLine(SourceLine& line);

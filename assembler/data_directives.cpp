@@ -97,7 +97,16 @@ void dataList(Context& ctx, Scanner& s, DataKind kind) {
             if (r == ItemResult::Done) continue;
         }
         Value v;
+        bool forwardBefore = ctx.beginFixupCandidate();
+        std::size_t start = s.position();
         if (!ctx.evaluate(s, v)) return;
+        static constexpr Fixup::Kind KINDS[] = {Fixup::Kind::Byte, Fixup::Kind::Word,
+                                                Fixup::Kind::Low, Fixup::Kind::High};
+        if (ctx.tryFixup(KINDS[static_cast<int>(kind)], v,
+                         s.text().substr(start, s.position() - start), ctx.output.size(),
+                         forwardBefore)) {
+            v = Value{0, true};  // a placeholder, filled in at the end of the pass
+        }
         emitDatum(ctx, kind, v);
         if (ctx.fatal) return;
     } while (s.accept(','));

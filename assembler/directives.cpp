@@ -86,15 +86,20 @@ void padTo(Context& ctx, std::int64_t target, std::uint8_t fill, std::string_vie
 void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     Value v;
     std::size_t start = s.position();
+    bool forwardBefore = ctx.usedForward;
     ctx.sawNameless = false;
     if (!ctx.evaluate(s, v)) return;
-    ctx.requireKnown(v);
     Symbol* symbol = ctx.assign(name, v);
     // Its value may follow from definitions further down (the nearest nameless label cannot
     // be worked out later).
     if (symbol != nullptr && !v.known && !ctx.sawNameless) {
         ctx.defer(*symbol, s.text().substr(start, s.position() - start));
+        if (ctx.pass == 1) {
+            ctx.usedForward = forwardBefore;  // the end of the pass works it out, or says so
+            return;
+        }
     }
+    ctx.requireKnown(v);
 }
 
 void doEqu(Context& ctx, Scanner& s, std::string_view name) {

@@ -23,8 +23,22 @@ void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size
     ctx.emitInstruction(opcode, value, size);
 }
 
-// Checks a known value against 0..limit; unknown values are reported as undefined.
-void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what) {
+// Where the operand's value came from, for a value the first pass fills in at its end.
+struct Pending {
+    std::string_view text;
+    bool forwardBefore;
+};
+
+// Checks a known value against 0..limit; an unknown one becomes a fixup of the operand's bytes
+// (after the opcode), or is reported as undefined.
+void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what,
+                  const Pending& pending) {
+    if (!v.known) {
+        Fixup::Kind kind = limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute;
+        if (ctx.tryFixup(kind, v, pending.text, ctx.output.size() + 1, pending.forwardBefore)) {
+            return;
+        }
+    }
     if (!ctx.requireKnown(v)) return;
     if (v.number < 0 || v.number > limit) {
         ctx.valueErrorWith([&] {
@@ -34,7 +48,8 @@ void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_
     }
 }
 
-void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs) {
+void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs,
+                  const Pending& pending) {
     bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     if (!hasZp && !hasAbs) {
         if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
@@ -54,7 +69,9 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
         useZp = ctx.forcedAbsolute[site] == 0;
     }
     if (useZp) {
-        if (ctx.requireKnown(v) && !fitsZeroPage) {
+        if (!v.known && ctx.tryFixup(Fixup::Kind::ZeroPage, v, pending.text, ctx.output.size() + 1,
+                                     pending.forwardBefore)) {
+        } else if (ctx.requireKnown(v) && !fitsZeroPage) {
             ctx.valueErrorWith([&] {
                 return "address " + describeValue(v.number) + " does not fit " +
                        std::string(modeName(zp)) + " (" + named(ins) + " has no " +
@@ -63,7 +80,7 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
         }
         emitOperand(ctx, ins.opcode(zp), v.number, 2);
     } else {
-        checkAddress(ctx, v, 0xFFFF, "address");
+        checkAddress(ctx, v, 0xFFFF, "address", pending);
         emitOperand(ctx, ins.opcode(abs), v.number, 3);
     }
 }
@@ -73,6 +90,7 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
     const char* message = "";
+    bool forwardBefore = ctx.beginFixupCandidate();
     switch (parseOperand(s, ctx.parser, ins, op, message)) {
         case OperandStatus::Ok:
             break;
@@ -84,6 +102,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             return;
     }
     const Value& v = op.value;
+    const Pending pending{s.text().substr(op.exprStart, op.exprEnd - op.exprStart), forwardBefore};
     if (op.syntax == OperandSyntax::Immediate) {
         if (ins.has(Mode::Immediate)) {
             // Once taken as memory (the value did not fit), always: so the passes settle.
@@ -91,7 +110,10 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.push_back(0);
             if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
             if (ctx.forcedMemory[site] == 0) {
-                ctx.requireKnown(v);
+                if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text, ctx.output.size() + 1,
+                                  forwardBefore)) {
+                    ctx.requireKnown(v);
+                }
                 emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
                 return;
             }
@@ -123,7 +145,9 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         case OperandSyntax::Direct:
             if (ins.has(Mode::Relative)) {
                 std::int64_t offset = 0;
-                if (ctx.requireKnown(v)) {
+                if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text,
+                                             ctx.output.size() + 1, forwardBefore)) {
+                } else if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
                     if (offset < -128 || offset > 127) {
                         ctx.valueErrorWith([&] {
@@ -136,16 +160,16 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                 emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
                 return;
             }
-            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute);
+            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute, pending);
             return;
         case OperandSyntax::DirectX:
-            encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX);
+            encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX, pending);
             return;
         case OperandSyntax::DirectY:
-            encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY);
+            encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY, pending);
             return;
         case OperandSyntax::Indirect:
-            checkAddress(ctx, v, 0xFFFF, "address");
+            checkAddress(ctx, v, 0xFFFF, "address", pending);
             emitOperand(ctx, ins.opcode(Mode::Indirect), v.number, 3);
             return;
         case OperandSyntax::IndirectX:
@@ -155,7 +179,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                 ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
                 return;
             }
-            checkAddress(ctx, v, 0xFF, "zero page address");
+            checkAddress(ctx, v, 0xFF, "zero page address", pending);
             emitOperand(ctx, ins.opcode(mode), v.number, 2);
             return;
         }

@@ -39,7 +39,9 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
     if (s.accept('#')) {
         operand.syntax = OperandSyntax::Immediate;
         operand.hash = true;
+        operand.exprStart = s.position();
         if (!parser.parse(s, operand.value)) return OperandStatus::ExpressionFailed;
+        operand.exprEnd = s.position();
         if (s.atEnd() || s.peek() != ',') return OperandStatus::Ok;
         operand.syntax = OperandSyntax::Direct;  // "#name,x": asm6 drops the '#'
         return indexSuffix(s, operand, message);
@@ -48,7 +50,9 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
     if (s.peek() == '(') {
         s.advance();
         Value inner;
+        operand.exprStart = s.position();
         if (parser.parse(s, inner)) {
+            operand.exprEnd = s.position();
             if (s.accept(',')) {
                 if (s.acceptLetter('X') && s.accept(')') && s.atEnd()) {
                     operand.syntax = OperandSyntax::IndirectX;
@@ -79,7 +83,9 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
     }
 
     operand.syntax = OperandSyntax::Direct;
+    operand.exprStart = s.position();
     if (!parser.parse(s, operand.value)) return OperandStatus::ExpressionFailed;
+    operand.exprEnd = s.position();
     return indexSuffix(s, operand, message);
 }
 

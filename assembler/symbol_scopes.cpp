@@ -40,7 +40,21 @@ bool Context::isNamelessSpelling(std::string_view spelling) {
 
 Value Context::nameless(std::string_view spelling) {
     sawNameless = true;
-    if (spelling[0] == '-') return namelessLabels.before(spelling);
+    bool back = spelling[0] == '-';
+    if (resolvingNameless != nullptr) {  // a fixup: the labels the line meant then
+        for (std::size_t i = 0; i < resolvingNamelessCount; ++i) {
+            if (resolvingNameless[i].spelling == spelling) {
+                return namelessLabels.at(spelling, resolvingNameless[i].index);
+            }
+        }
+        return Value{0, false};
+    }
+    if (pass == 1) {
+        std::uint32_t seen = namelessLabels.seen(spelling);
+        if (!back || seen > 0)
+            namelessUses.push_back({std::string(spelling), back ? seen - 1 : seen});
+    }
+    if (back) return namelessLabels.before(spelling);
     usedForward = true;
     return namelessLabels.after(spelling);
 }
@@ -164,15 +178,7 @@ void Context::solveDeferred() {
         Symbol& sym = *d.symbol;
         if (sym.known || sym.definedPass != pass || sym.reassignedPass == pass) continue;
         if (!addWork(WORK_PER_BYTE * d.text.size() + WORK_PER_LINE)) break;
-        // The scopes of the line, as findVisible reads them from the frames.
-        depth = d.scopes.size();
-        for (std::size_t i = 0; i < depth; ++i) {
-            frames[i].kind = FrameKind::Repeat;
-            frames[i].scope = d.scopes[i];
-        }
-        expansionFrames = static_cast<int>(depth);
-        localScope = d.localScope;
-        currentAddressStart = d.address;
+        enterScopes(d.scopes.data(), d.scopes.size(), d.localScope, d.address);
         Scanner s(d.text);
         Value v;
         if (!parser.parse(s, v)) continue;
@@ -192,8 +198,11 @@ void Context::solveDeferred() {
             waiting[blocker].push_back(static_cast<std::size_t>(&d - deferred.data()));
         }
     }
-    depth = 0;
-    expansionFrames = 0;
+    leaveScopes();
+    // One still unknown makes a second pass, which reports it.
+    for (const DeferredAssignment& d : deferred) {
+        if (!d.symbol->known && d.symbol->definedPass == pass && pass == 1) anotherPass = true;
+    }
     deferred.clear();
     usedForward = savedForward;
 }

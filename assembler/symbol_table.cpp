@@ -130,6 +130,17 @@ Value NamelessLabels::after(std::string_view spelling) const {
     return Value{it->second.addresses[it->second.seen], true};
 }
 
+std::uint32_t NamelessLabels::seen(std::string_view spelling) const {
+    auto it = lists_.find(spelling);
+    return it == lists_.end() ? 0 : it->second.seen;
+}
+
+Value NamelessLabels::at(std::string_view spelling, std::uint32_t index) const {
+    auto it = lists_.find(spelling);
+    if (it == lists_.end() || index >= it->second.seen) return Value{0, false};
+    return Value{it->second.addresses[index], true};
+}
+
 bool NamelessLabels::isSpelling(std::string_view spelling) const {
     return lists_.find(spelling) != lists_.end();
 }

@@ -146,6 +146,10 @@ class NamelessLabels {
     // Nearest label of that spelling after the current line (from the previous pass).
     Value after(std::string_view spelling) const;
     bool isSpelling(std::string_view spelling) const;
+    // How many labels of that spelling this pass has met so far.
+    std::uint32_t seen(std::string_view spelling) const;
+    // The index-th label of that spelling in this pass (unknown when there is none).
+    Value at(std::string_view spelling, std::uint32_t index) const;
     // Ends the pass: true when a label moved, appeared or went away.
     bool settle();
     bool changed() const { return changed_; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times our assembler against ca65+ld65 and xa on the same large program.
 
-    python3 bench/assembler_bench.py --asm6 build/bin/_asm6/asm6 [--runs 10]
+    python3 bench/assembler_bench.py --asm6 build/bin/_asm6/asm6 [--runs 10] [--baseline OLD]
 
 Writes the program in the three dialects (bench_source.py), checks that the three outputs
 are the same bytes, then runs each tool several times, interleaved, each run started by
@@ -26,10 +26,12 @@ RAW_BINARY_CONFIG = os.path.join(HERE, "raw_binary.cfg")
 SPEED_TARGET = 2.0
 
 
-def commandsFor(tool, work, stem, asm6):
+def commandsFor(tool, work, stem, asm6, baseline=None):
     src = os.path.join(work, stem)
     if tool == "ours":
         return [[asm6, "-q", src + ".asm", src + ".ours.bin"]]
+    if tool == "baseline":
+        return [[baseline, "-q", src + ".asm", src + ".baseline.bin"]]
     if tool == "ca65+ld65":
         return [[shutil.which("ca65"), "-o", src + ".o", src + ".s"],
                 [shutil.which("ld65"), "-C", RAW_BINARY_CONFIG, "-o", src + ".ca65.bin",
@@ -38,7 +40,8 @@ def commandsFor(tool, work, stem, asm6):
 
 
 def outputOf(tool, work, stem):
-    suffix = {"ours": ".ours.bin", "ca65+ld65": ".ca65.bin", "xa": ".xa.bin"}[tool]
+    suffix = {"ours": ".ours.bin", "baseline": ".baseline.bin", "ca65+ld65": ".ca65.bin",
+              "xa": ".xa.bin"}[tool]
     return os.path.join(work, stem + suffix)
 
 
@@ -95,7 +98,7 @@ def machine():
     return "%s, nproc %d" % (model, os.cpu_count() or 0)
 
 
-def bench(name, lines, tools, work, asm6, runs, runner):
+def bench(name, lines, tools, work, asm6, runs, runner, baseline=None):
     """Generates, verifies and times one program; returns {tool: (median s, min s, KiB)}."""
     (ours, ca65, xa), src = benchSources(lines)
     stem = name
@@ -107,7 +110,7 @@ def bench(name, lines, tools, work, asm6, runs, runner):
 
     outputs = {}
     for tool in tools:
-        if not checkedRun(commandsFor(tool, work, stem, asm6)):
+        if not checkedRun(commandsFor(tool, work, stem, asm6, baseline)):
             print("  %s failed on the %s program; nothing timed" % (tool, name))
             return None
         with open(outputOf(tool, work, stem), "rb") as f:
@@ -127,7 +130,7 @@ def bench(name, lines, tools, work, asm6, runs, runner):
         # Rotated so that no tool always runs right after another's cache misses.
         order = tools[run % len(tools):] + tools[:run % len(tools)]
         for tool in order:
-            sample = runOnce(runner, commandsFor(tool, work, stem, asm6))
+            sample = runOnce(runner, commandsFor(tool, work, stem, asm6, baseline))
             if sample is None:
                 print("  %s failed in a timed run" % tool)
                 return None
@@ -145,7 +148,10 @@ def report(name, result):
     for tool, (median, fastest, kib) in result.items():
         print("  %-12s %9.1f ms %9.1f ms %10.1f MiB" % (
             tool, median * 1000, fastest * 1000, kib / 1024))
-    refs = {t: r for t, r in result.items() if t != "ours"}
+    if "baseline" in result and "ours" in result:
+        print("  ours against the baseline: %.2fx as fast, %.2fx its peak memory" % (
+            result["baseline"][0] / result["ours"][0], result["ours"][2] / result["baseline"][2]))
+    refs = {t: r for t, r in result.items() if t not in ("ours", "baseline")}
     if "ours" not in result or not refs:
         return True
     faster = min(refs, key=lambda t: refs[t][0])
@@ -163,8 +169,11 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--asm6", required=True, help="our assembler")
     parser.add_argument("--lines", type=int, default=50000, help="lines of the main program")
-    parser.add_argument("--xa-lines", type=int, default=20000,
-                        help="lines of the program that xa can take as well")
+    parser.add_argument("--xa-lines", default="20000",
+                        help="lines of the program that xa can take as well; several sizes "
+                             "separated by commas give one program each")
+    parser.add_argument("--baseline", help="another build of ours, timed in the same rounds "
+                                           "(before and after a change)")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--keep", help="folder for the sources and outputs (else a temp one)")
     parser.add_argument("--runner", help="the built peak_memory program (else built here)")
@@ -194,11 +203,18 @@ def main(argv):
         return 1
     ok = True
     results = []
-    plans = [("large", args.lines, ["ours"] + [r for r in references if r != "xa"])]
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
+    ours = ["ours"] + (["baseline"] if baseline else [])
+    plans = []
+    if args.lines > 0:
+        plans.append(("large", args.lines, ours + [r for r in references if r != "xa"]))
     if "xa" in references:
-        plans.append(("xa-sized", args.xa_lines, ["ours"] + references))
+        sizes = [int(n) for n in args.xa_lines.split(",") if n.strip()]
+        for n in sizes:
+            name = "xa-sized" if len(sizes) == 1 else "xa-sized-%d" % n
+            plans.append((name, n, ours + references))
     for name, lines, tools in plans:
-        result = bench(name, lines, tools, work, asm6, args.runs, runner)
+        result = bench(name, lines, tools, work, asm6, args.runs, runner, baseline)
         if result is None:
             ok = False
             continue

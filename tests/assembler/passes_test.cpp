@@ -1,5 +1,6 @@
-// How many passes an assembly takes: chains of definitions of any length settle, and a program
-// whose sizes keep flipping is an error naming the label that moves.
+// How many passes an assembly takes: one when no size hangs on a value not yet known (such
+// values are filled in at the end of it), chains of definitions of any length settle, and a
+// program whose sizes keep flipping is an error naming the label that moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +36,8 @@ TEST(AssemblerPasses, ChainsOfDefinitionsSettleWhateverTheirLength) {
             std::uint8_t lo = static_cast<std::uint8_t>((n - 1) & 0xFF);
             std::uint8_t hi = static_cast<std::uint8_t>((n - 1) >> 8);
             EXPECT_EQ(r.output, (std::vector<std::uint8_t>{lo, hi, lo, hi})) << n;
-            EXPECT_EQ(r.passes, 2) << n << (shuffled ? " shuffled" : "");
+            // The chain is worked out at the end of the first pass, the dw filled in then.
+            EXPECT_EQ(r.passes, 1) << n << (shuffled ? " shuffled" : "");
         }
     }
 }
@@ -56,6 +58,39 @@ TEST(AssemblerPasses, DeferredDefinitionsKeepTheirScopeAndAddress) {
         asm6::AssemblyResult r = assembleSource(row.source);
         EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
         EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << row.source;
+    }
+}
+
+TEST(AssemblerPasses, OnePassWhenNoSizeHangsOnALaterValue) {
+    struct Row {
+        const char* source;
+        const char* expected;  // empty: an error
+        int passes;
+    };
+    for (const Row& row : std::vector<Row>{
+             {" jmp later\n bne later\n dw later, later-1\n db <later, >later\n dl later\n"
+              " dh later\nlater: rts",
+              "4C 0D 00 D0 08 0D 00 0C 00 0D 00 0D 00 60", 1},
+             {" lda #<data\n lda (zp,x)\n lda (zp),y\n stx zp,y\nzp = $12\ndata:",
+              "A9 08 A1 12 B1 12 96 12", 1},
+             {" beq +\n nop\n+ bne ++\n nop\n++ rts", "F0 01 EA D0 01 EA 60", 1},
+             {"macro m\n jmp @x\n@x: rts\nendm\n m\n m", "4C 03 00 60 4C 07 00 60", 1},
+             {"main:\n jmp @done\n@done: rts", "4C 03 00 60", 1},
+             {" lda later\nlater = $10", "AD 10 00", 1},  // absolute: not known when met
+             // A size that hangs on a later value: a second pass.
+             {" dsb later\nlater = 2", "00 00", 2},
+             // A value the end of the first pass finds out of range: the second pass says so.
+             {" lda #later\nlater = $300", "AD 00 03", 2},
+             {" bne far\n dsb 200\nfar:", "", 2},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        if (row.expected[0] != '\0') {
+            EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
+            EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << row.source;
+        } else {
+            EXPECT_FALSE(r.ok) << row.source;
+        }
+        EXPECT_EQ(r.passes, row.passes) << row.source;
     }
 }
 
