@@ -87,16 +87,23 @@ struct Fixup {
     };
     Kind kind;
     std::uint32_t localScope;
-    std::size_t output;    // where the value's first byte goes
-    std::int64_t address;  // of the line ('$')
-    std::size_t text, textLength;
-    std::size_t scopes, scopeCount;
-    std::size_t nameless, namelessCount;
+    std::uint32_t output;   // where the value's first byte goes (the output stays below 16 MiB)
+    std::uint32_t address;  // of the line ('$')
+    std::uint32_t text, textLength;  // in fixupText (a pass reads at most 1 GiB)
+    std::uint32_t scopes, scopeCount;
+    std::uint32_t nameless, namelessCount;
 };
 
-// A nameless label an expression named, as the how-manieth of its spelling.
+// A nameless label an expression named, as the how-manieth of its spelling (the spelling lies
+// in the text of the line).
 struct NamelessUse {
-    std::string spelling;
+    std::string_view spelling;
+    std::uint32_t index;
+};
+
+// The same kept with a fixup: the spelling as a piece of fixupText.
+struct KeptNamelessUse {
+    std::uint32_t text, length;
     std::uint32_t index;
 };
 
@@ -226,9 +233,9 @@ class Context : public SymbolSource {
     std::vector<Fixup> fixups;
     std::string fixupText;
     std::vector<std::uint32_t> fixupScopes;
-    std::vector<NamelessUse> fixupNameless;
-    std::vector<NamelessUse> namelessUses;           // of the expression being read
-    const NamelessUse* resolvingNameless = nullptr;  // while a fixup is worked out
+    std::vector<KeptNamelessUse> fixupNameless;
+    std::vector<NamelessUse> namelessUses;               // of the expression being read
+    const KeptNamelessUse* resolvingNameless = nullptr;  // while a fixup is worked out
     std::size_t resolvingNamelessCount = 0;
     // Starts reading an operand that may become a fixup; gives the state to hand back.
     bool beginFixupCandidate() {

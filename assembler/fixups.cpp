@@ -25,14 +25,27 @@ void Context::leaveScopes() {
 bool Context::tryFixup(Fixup::Kind kind, const Value& v, std::string_view text,
                        std::size_t outputAt, bool forwardBefore) {
     if (v.known || pass != 1 || inEnum) return false;
-    Fixup f{kind,        localScope,         outputAt, currentAddressStart,  fixupText.size(),
-            text.size(), fixupScopes.size(), 0,        fixupNameless.size(), namelessUses.size()};
+    auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
+    Fixup f{kind,
+            localScope,
+            u32(outputAt),
+            static_cast<std::uint32_t>(currentAddressStart),
+            u32(fixupText.size()),
+            u32(text.size()),
+            u32(fixupScopes.size()),
+            0,
+            u32(fixupNameless.size()),
+            u32(namelessUses.size())};
+    std::size_t textStart = fixupText.size();
     fixupText.append(text);
     for (std::size_t i = 0; i < depth; ++i) {
         if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
     }
-    f.scopeCount = fixupScopes.size() - f.scopes;
-    for (NamelessUse& use : namelessUses) fixupNameless.push_back(std::move(use));
+    f.scopeCount = u32(fixupScopes.size() - f.scopes);
+    for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
+        std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
+        fixupNameless.push_back({u32(textStart + at), u32(use.spelling.size()), use.index});
+    }
     namelessUses.clear();
     fixups.push_back(f);
     usedForward = forwardBefore;  // this value no longer needs another pass
@@ -66,14 +79,15 @@ bool fits(Fixup::Kind kind, std::int64_t n) {
 bool Context::applyFixups() {
     bool ok = true;
     for (const Fixup& f : fixups) {
-        enterScopes(fixupScopes.data() + f.scopes, f.scopeCount, f.localScope, f.address);
+        enterScopes(fixupScopes.data() + f.scopes, f.scopeCount, f.localScope,
+                    static_cast<std::int64_t>(f.address));
         resolvingNameless = fixupNameless.data() + f.nameless;
         resolvingNamelessCount = f.namelessCount;
         Scanner s(std::string_view(fixupText).substr(f.text, f.textLength));
         Value v;
         ok = parser.parse(s, v) && v.known;
         std::int64_t n = v.number;
-        if (ok && f.kind == Fixup::Kind::Relative) n -= f.address + 2;
+        if (ok && f.kind == Fixup::Kind::Relative) n -= static_cast<std::int64_t>(f.address) + 2;
         ok = ok && fits(f.kind, n);
         if (!ok) break;  // the second pass finds out why, and says so
         auto lo = static_cast<std::uint8_t>(n & 0xFF);

@@ -43,16 +43,16 @@ Value Context::nameless(std::string_view spelling) {
     bool back = spelling[0] == '-';
     if (resolvingNameless != nullptr) {  // a fixup: the labels the line meant then
         for (std::size_t i = 0; i < resolvingNamelessCount; ++i) {
-            if (resolvingNameless[i].spelling == spelling) {
-                return namelessLabels.at(spelling, resolvingNameless[i].index);
+            const KeptNamelessUse& use = resolvingNameless[i];
+            if (std::string_view(fixupText).substr(use.text, use.length) == spelling) {
+                return namelessLabels.at(spelling, use.index);
             }
         }
         return Value{0, false};
     }
     if (pass == 1) {
         std::uint32_t seen = namelessLabels.seen(spelling);
-        if (!back || seen > 0)
-            namelessUses.push_back({std::string(spelling), back ? seen - 1 : seen});
+        if (!back || seen > 0) namelessUses.push_back({spelling, back ? seen - 1 : seen});
     }
     if (back) return namelessLabels.before(spelling);
     usedForward = true;
