@@ -246,7 +246,10 @@ class Context : public SymbolSource {
     // it did (the value's bytes then are placeholders). forwardBefore is what
     // beginFixupCandidate gave.
     bool tryFixup(Fixup::Kind kind, const Value& v, std::string_view text, std::size_t output,
-                  bool forwardBefore);
+                  bool forwardBefore) {
+        return !v.known && pass == 1 && !inEnum && keepFixup(kind, text, output, forwardBefore);
+    }
+    bool keepFixup(Fixup::Kind kind, std::string_view text, std::size_t output, bool forwardBefore);
     bool sawNameless = false;  // the expression used a nameless label
     Recording recording;
     std::uint32_t scopeCounter = 0;

@@ -22,9 +22,8 @@ void Context::leaveScopes() {
     expansionFrames = 0;
 }
 
-bool Context::tryFixup(Fixup::Kind kind, const Value& v, std::string_view text,
-                       std::size_t outputAt, bool forwardBefore) {
-    if (v.known || pass != 1 || inEnum) return false;
+bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
+                        bool forwardBefore) {
     auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
     Fixup f{kind,
             localScope,

@@ -25,8 +25,10 @@ void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size
 
 // Where the operand's value came from, for a value the first pass fills in at its end.
 struct Pending {
-    std::string_view text;
+    const char* line;
+    std::size_t start, end;
     bool forwardBefore;
+    std::string_view text() const { return std::string_view(line + start, end - start); }
 };
 
 // Checks a known value against 0..limit; an unknown one becomes a fixup of the operand's bytes
@@ -35,7 +37,7 @@ void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_
                   const Pending& pending) {
     if (!v.known) {
         Fixup::Kind kind = limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute;
-        if (ctx.tryFixup(kind, v, pending.text, ctx.output.size() + 1, pending.forwardBefore)) {
+        if (ctx.tryFixup(kind, v, pending.text(), ctx.output.size() + 1, pending.forwardBefore)) {
             return;
         }
     }
@@ -69,8 +71,8 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
         useZp = ctx.forcedAbsolute[site] == 0;
     }
     if (useZp) {
-        if (!v.known && ctx.tryFixup(Fixup::Kind::ZeroPage, v, pending.text, ctx.output.size() + 1,
-                                     pending.forwardBefore)) {
+        if (!v.known && ctx.tryFixup(Fixup::Kind::ZeroPage, v, pending.text(),
+                                     ctx.output.size() + 1, pending.forwardBefore)) {
         } else if (ctx.requireKnown(v) && !fitsZeroPage) {
             ctx.valueErrorWith([&] {
                 return "address " + describeValue(v.number) + " does not fit " +
@@ -102,7 +104,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             return;
     }
     const Value& v = op.value;
-    const Pending pending{s.text().substr(op.exprStart, op.exprEnd - op.exprStart), forwardBefore};
+    const Pending pending{s.text().data(), op.exprStart, op.exprEnd, forwardBefore};
     if (op.syntax == OperandSyntax::Immediate) {
         if (ins.has(Mode::Immediate)) {
             // Once taken as memory (the value did not fit), always: so the passes settle.
@@ -110,7 +112,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.push_back(0);
             if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
             if (ctx.forcedMemory[site] == 0) {
-                if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text, ctx.output.size() + 1,
+                if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text(), ctx.output.size() + 1,
                                   forwardBefore)) {
                     ctx.requireKnown(v);
                 }
@@ -145,7 +147,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         case OperandSyntax::Direct:
             if (ins.has(Mode::Relative)) {
                 std::int64_t offset = 0;
-                if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text,
+                if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text(),
                                              ctx.output.size() + 1, forwardBefore)) {
                 } else if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);

@@ -16,8 +16,14 @@ bool Context::replaceEqus(std::string_view& text) {
         // A definition stays as written, and so does the name IFDEF and IFNDEF test.
         std::string_view first = t.keyword();
         if (!first.empty() && t.acceptDirective("EQU")) return true;
-        if (t.accept(':')) first = t.keyword();
-        for (std::string_view word : {first, t.keyword()}) {
+        auto mayTest = [](std::string_view w) {  // cheap: only IFDEF, IFNDEF, .IFDEF, ...
+            return w.size() >= 5 && ((w[0] | 0x20) == 'i' || w[0] == '.');
+        };
+        std::string_view second;
+        if (t.accept(':')) t.skipBlanks();
+        if ((t.peek() | 0x20) == 'i' || t.peek() == '.') second = t.keyword();
+        for (std::string_view word : {first, second}) {
+            if (!mayTest(word)) continue;
             const Directive* d = findDirective(word);
             if (d != nullptr && (d->handler == doIfdef || d->handler == doIfndef)) return true;
         }

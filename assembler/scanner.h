@@ -107,15 +107,7 @@ class Scanner {
     std::string_view keyword() {
         std::string_view n = name();
         if (n.size() != 1 || n[0] != '.') return n;
-        std::size_t dot = pos_ - 1;
-        std::size_t afterDot = pos_;
-        skipBlanks();
-        if (pos_ == afterDot || pos_ >= text_.size() || !isNameStart(text_[pos_])) {
-            pos_ = afterDot;
-            return n;
-        }
-        name();
-        return text_.substr(dot, pos_ - dot);
+        return afterLoneDot(n);
     }
     // Skips blanks; consumes the directive word (with or without its dot, ". equ" too) when
     // it equals word, ignoring case.
@@ -153,6 +145,8 @@ class Scanner {
     std::string_view upcoming() const;
 
   private:
+    std::string_view afterLoneDot(std::string_view dot);
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
