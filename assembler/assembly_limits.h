@@ -23,6 +23,7 @@ constexpr std::uint64_t MAX_SOURCE_BYTES_PER_PASS = 1024ull * 1024u * 1024u;
 // WORK_PER_SOURCE_BYTE times the size of its own files.
 constexpr std::uint64_t WORK_PER_BYTE = 2;
 constexpr std::uint64_t WORK_PER_LINE = 16;
+constexpr std::uint64_t WORK_PER_PASS = 256u * 1024u;
 constexpr std::uint64_t WORK_BASE = 96ull * 1024u * 1024u;
 constexpr std::uint64_t WORK_PER_SOURCE_BYTE = 32;
 constexpr std::size_t MAX_EXPANDED_LINE_BYTES = 1024u * 1024u;  // growth by EQU or parameters

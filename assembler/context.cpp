@@ -1,5 +1,7 @@
 #include "context.h"
 
+#include <unordered_set>
+
 #include "assembly_limits.h"
 
 namespace asm6 {
@@ -17,7 +19,7 @@ Context::Context(const AssembleOptions& o)
 // whose values keep moving for long, and one that comes back to the values of an earlier pass
 // (a size that keeps flipping) ends at once.
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
-    std::vector<std::uint64_t> digests;
+    std::unordered_set<std::uint64_t> digests;
     for (pass = 1;; ++pass) {
         beginPass();
         runPass(mainFile);
@@ -47,21 +49,21 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     }
 }
 
-bool Context::repeatsAnEarlierPass(std::vector<std::uint64_t>& digests) {
+bool Context::repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests) {
     std::uint64_t digest = symbols.stateDigest() ^ (namelessLabels.stateDigest() * 31);
-    bool seen = false;
-    for (std::uint64_t d : digests) seen = seen || d == digest;
-    digests.push_back(digest);
-    if (!seen) return false;
+    // A pass costs work of its own besides its lines (settling every symbol), so that values
+    // that keep moving without ever coming back (x = x + 1) end too.
+    work += WORK_PER_PASS + WORK_PER_LINE * symbols.size();
+    bool outOfWork = work > workLimit && !tooMuchWorkQuietly();
+    if (digests.insert(digest).second && !outOfWork) return false;
     std::string_view name;
     const Symbol* moved = symbols.firstMoved(name);
-    Diagnostic d{
-        {}, 0, "the addresses never settle: they come back to those of an earlier pass", true, {}};
+    Diagnostic d{{}, 0, "the addresses never settle", true, {}};
     if (moved != nullptr) {
         d.file = files.displayName(moved->fileId);
         d.line = moved->line;
         d.message = "the addresses never settle: " + quoteSource(name) +
-                    " keeps changing (a size that depends on itself?)";
+                    " keeps changing (a size or value that depends on itself?)";
     }
     diagnostics.add(std::move(d));
     return true;
@@ -223,9 +225,13 @@ void Context::expectEnd(Scanner& s) {
     if (!s.atEnd()) definiteError("unexpected " + quoteSource(s.upcoming()) + " after the operand");
 }
 
-bool Context::tooMuchWork() {
+bool Context::tooMuchWorkQuietly() {
     workLimit = WORK_BASE + WORK_PER_SOURCE_BYTE * files.sourceBytes();  // INCLUDEs since
-    if (work <= workLimit) return true;
+    return work <= workLimit;
+}
+
+bool Context::tooMuchWork() {
+    if (tooMuchWorkQuietly()) return true;
     fatalError(
         "too much work for a source of this size (a REPT, macro or EQU that grows "
         "too much, or too many passes)");

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "assembler.h"
@@ -280,6 +281,8 @@ class Context : public SymbolSource {
   private:
     bool reportUnknown();
     bool tooMuchWork();
+    // Whether the work is still within the bound the sources read so far allow.
+    bool tooMuchWorkQuietly();
     void outputTooLarge();
     void beginPass();
     void runPass(std::uint32_t mainFile);
@@ -291,7 +294,7 @@ class Context : public SymbolSource {
                      std::int64_t address);
     void leaveScopes();
     // Whether the passes came back to the values of an earlier one: they never settle.
-    bool repeatsAnEarlierPass(std::vector<std::uint64_t>& digests);
+    bool repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests);
     bool nextLine(SourceLine& line);
     // Puts the arguments of a macro call in place of its parameters in line.
     bool expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses uses);

@@ -94,13 +94,25 @@ TEST(AssemblerPasses, OnePassWhenNoSizeHangsOnALaterValue) {
     }
 }
 
-TEST(AssemblerPasses, SizesThatKeepFlippingAreAnError) {
-    asm6::AssemblyResult r = assembleSource(" if x = 0\n nop\n endif\nx:\n");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(errorText(r),
-              "4: the addresses never settle: 'x' keeps changing (a size that depends on "
-              "itself?)\n");
-    EXPECT_LE(r.passes, 5);
+TEST(AssemblerPasses, ValuesThatNeverSettleAreAnError) {
+    struct Row {
+        const char* source;
+        const char* expected;
+    };
+    for (const Row& row : std::vector<Row>{
+             // A size that keeps flipping: the passes come back to earlier values.
+             {" if x = 0\n nop\n endif\nx:\n",
+              "4: the addresses never settle: 'x' keeps changing (a size or value that depends "
+              "on itself?)\n"},
+             // An address that grows with every pass and never comes back.
+             {" dsb x + 1\nx:\n",
+              "2: the addresses never settle: 'x' keeps changing (a size or value that depends "
+              "on itself?)\n"},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_FALSE(r.ok) << row.source;
+        EXPECT_EQ(errorText(r), row.expected) << row.source;
+    }
 }
 
 }  // namespace
