@@ -83,6 +83,7 @@ class ProgramGenerator:
         self.fill = 0
         self.localNames = set()
         self.macros = []
+        self.derived = set()  # forward constants defined above, from later ones
 
     # ---- names ----------------------------------------------------------------------
 
@@ -531,12 +532,26 @@ class ProgramGenerator:
 
     def constant(self):
         rng = self.rng
+        if self.forward and rng.random() < 0.25 and self.ref.name == "ca65":
+            self.derivedConstant()
+            return
         s = self.newSymbol()
         target = rng.choice(BYTE_EDGES + WORD_EDGES + (rng.randint(0, 0xFFFF),))
         e = self.expr(target)
         self.program.add(Constant(s, e, tight=rng.random() < 0.2))
         s.value, s.defined = target, True
         self.known.append(s)
+
+    def derivedConstant(self):
+        """name = (a constant further down) + k: not known where it stands, so every use of
+        it is a forward reference too (xa takes no "=" of a later name)."""
+        rng = self.rng
+        base = rng.choice(self.forward)
+        k = rng.randint(0, min(0x0F, 0xFFFF - base.value))
+        s = self.newSymbol(value=base.value + k)
+        self.program.add(Constant(s, Binary("+", Sym(base), Num(k, "hex")) if k else Sym(base)))
+        self.forward.append(s)
+        self.derived.add(s)
 
     def equ(self):
         rng = self.rng
@@ -827,6 +842,8 @@ class ProgramGenerator:
         while self.pendingLabels:
             self.placePending()
         for s in self.forward:
+            if s in self.derived:
+                continue
             s.defined = True
             self.program.add(Constant(s, self.expr(s.value)))
         self.program.finish()
