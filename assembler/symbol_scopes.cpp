@@ -201,7 +201,12 @@ void Context::solveDeferred() {
     leaveScopes();
     // One still unknown makes a second pass, which reports it.
     for (const DeferredAssignment& d : deferred) {
-        if (!d.symbol->known && d.symbol->definedPass == pass && pass == 1) anotherPass = true;
+        // A name given another value later in the pass: which one a line between meant is for
+        // a second pass to say.
+        bool reassigned = d.symbol->reassignedPass == pass;
+        if ((reassigned || !d.symbol->known) && d.symbol->definedPass == pass && pass == 1) {
+            anotherPass = true;
+        }
     }
     deferred.clear();
     usedForward = savedForward;

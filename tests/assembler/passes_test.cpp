@@ -54,6 +54,8 @@ TEST(AssemblerPasses, DeferredDefinitionsKeepTheirScopeAndAddress) {
              {"rept 2\nv = w\n db v\nendr\nw = 7", "07 07"},
              {" lda a\na = b\nb = $1234", "AD 34 12"},
              {" lda a\na = b\nb = $12", "AD 12 00"},  // not known when met: absolute
+             // Given another value later: each use gets the one in force on its line.
+             {"x = fwd\n dw x\nx = 5\n dw x\nfwd = 7", "07 00 05 00"},
          }) {
         asm6::AssemblyResult r = assembleSource(row.source);
         EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
