@@ -22,6 +22,7 @@ std::string temporaryName(const std::string& folder, std::uint64_t salt) {
 }
 
 bool writeAll(std::FILE* out, std::string_view bytes) {
+    std::setvbuf(out, nullptr, _IONBF, 0);  // the bytes are in one block already: one write
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     written = std::fflush(out) == 0 && written;
     return std::fclose(out) == 0 && written;
