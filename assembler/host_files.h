@@ -29,10 +29,6 @@ std::vector<std::string> hostArguments(int argc, char** argv);
 // std::fopen of path; null on failure.
 std::FILE* openHostFile(const std::string& path, const char* mode);
 
-// Puts the file from in the place of to in one step: an existing to is replaced, and when the
-// replacement fails, to is as it was. On failure error says why in words.
-bool replaceHostFile(const std::string& from, const std::string& to, std::string& error);
-
 // Removes the file path; failure is not reported.
 void removeHostFile(const std::string& path);
 
@@ -42,6 +38,22 @@ PathStatus statPath(const std::string& path);
 // The absolute path of an existing file with links and "." / ".." resolved, so that two names
 // of one file give the same text; path itself when the system cannot resolve it.
 std::string resolvedPath(const std::string& path);
+
+// Whether two paths name one existing file (however each is spelled, links included).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Creates path for writing in binary mode, failing when anything exists there already;
+// nullptr on failure.
+std::FILE* createNewFile(const std::string& path);
+
+// Puts the file from in place of to in one step: the file to names is always either the old
+// file or the new one, never missing; when the replacement fails, to is as it was. error gets
+// the system's words on failure.
+bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+
+// The names in a folder (without "." and ".."); false when it cannot be read. Only where names
+// differ by case does anyone need it: elsewhere it may give nothing.
+bool listFolder(const std::string& folder, std::vector<std::string>& names);
 
 // Whether c separates the parts of a path ('/', on Windows also '\').
 bool isPathSeparator(char c);

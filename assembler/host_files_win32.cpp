@@ -1,11 +1,14 @@
 // The host's files on Windows: every name goes from UTF-8 to the UTF-16 of the W functions and
 // back, so that any name the system can hold reaches the right file.
 #include <windows.h>
-// After windows.h, which it builds on.
+// After windows.h, which they build on.
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -68,7 +71,7 @@ std::FILE* openHostFile(const std::string& path, const char* mode) {
     return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
-bool replaceHostFile(const std::string& from, const std::string& to, std::string& error) {
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
     const std::wstring target = wide(to);
     // Windows refuses to replace a read-only file; Wine would replace it.
     const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -76,6 +79,7 @@ bool replaceHostFile(const std::string& from, const std::string& to, std::string
         error = systemWords(ERROR_ACCESS_DENIED);
         return false;
     }
+    // One call that replaces an existing file; never a delete and then a rename.
     if (MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
         return true;
     }
@@ -105,6 +109,26 @@ std::string resolvedPath(const std::string& path) {
         if (c == '\\') c = '/';  // one spelling per file
     }
     return result;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (statPath(a).kind == PathKind::Missing || statPath(b).kind == PathKind::Missing)
+        return false;
+    return _stricmp(resolvedPath(a).c_str(), resolvedPath(b).c_str()) == 0;  // case-blind names
+}
+
+std::FILE* createNewFile(const std::string& path) {
+    int fd = _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+    return file;
+}
+
+bool listFolder(const std::string&, std::vector<std::string>& names) {
+    names.clear();  // the system matches names without regard to case itself
+    return false;
 }
 
 bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
