@@ -1,6 +1,7 @@
 # quillbrook_cp437_font: the 8x16 CP437 font of the Windows window (platform/win32/cp437_font.h),
 # generated at build time from GNU Unifont (Debian package unifont), never committed. The same
-# glyphs land as a raw 4096-byte file, QB_CP437_FONT_RAW, for the tests that read the window.
+# glyphs land as a raw 4096-byte file, QB_CP437_FONT_RAW, and the character of each code as a
+# UTF-8 file of 256 lines, QB_CP437_CHARACTERS, for the tests that read the window.
 # Required for a Windows build; elsewhere built when unifont is installed.
 find_file(QB_UNIFONT_HEX NAMES unifont.hex unifont.hex.gz
   PATHS /usr/share/unifont /usr/share/fonts/unifont /usr/local/share/unifont
@@ -16,6 +17,7 @@ endif()
 set(QB_FONT_DIR ${CMAKE_BINARY_DIR}/cp437_font)
 set(QB_CP437_FONT_CPP ${QB_FONT_DIR}/cp437_font.cpp)
 set(QB_CP437_FONT_RAW ${QB_FONT_DIR}/cp437_font.raw)
+set(QB_CP437_CHARACTERS ${QB_FONT_DIR}/cp437_characters.txt)
 
 set(QB_UNIFONT_TEXT ${QB_UNIFONT_HEX})
 if(QB_UNIFONT_HEX MATCHES "\\.gz$")
@@ -46,9 +48,10 @@ else()
   set(QB_FONT_GENERATOR_TARGET cp437_font_generator)
 endif()
 
-add_custom_command(OUTPUT ${QB_CP437_FONT_CPP} ${QB_CP437_FONT_RAW}
+add_custom_command(OUTPUT ${QB_CP437_FONT_CPP} ${QB_CP437_FONT_RAW} ${QB_CP437_CHARACTERS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QB_FONT_DIR}
   COMMAND ${QB_FONT_GENERATOR} ${QB_UNIFONT_TEXT} ${QB_CP437_FONT_CPP} ${QB_CP437_FONT_RAW}
+          ${QB_CP437_CHARACTERS}
   DEPENDS ${QB_FONT_GENERATOR_TARGET} ${QB_UNIFONT_TEXT}
   COMMENT "Generating the CP437 font from ${QB_UNIFONT_HEX}"
   VERBATIM)

@@ -87,8 +87,8 @@ bool readUnifont(const char* path, const std::map<char32_t, int>& wanted,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s UNIFONT_HEX OUT_CPP OUT_RAW\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s UNIFONT_HEX OUT_CPP OUT_RAW OUT_CHARACTERS\n", argv[0]);
         return 2;
     }
     std::array<char32_t, 256> characters{};
@@ -135,10 +135,17 @@ int main(int argc, char** argv) {
         raw.write(reinterpret_cast<const char*>(glyph.data()),
                   static_cast<std::streamsize>(glyph.size()));
     }
+    std::ofstream text(argv[4], std::ios::binary);
+    for (char32_t character : characters) {
+        std::string line;
+        quillbrook::appendUtf8(line, character);
+        text << line << '\n';
+    }
     cpp.close();
     raw.close();
-    if (!cpp || !raw) {
-        std::fprintf(stderr, "cannot write %s or %s\n", argv[2], argv[3]);
+    text.close();
+    if (!cpp || !raw || !text) {
+        std::fprintf(stderr, "cannot write the generated files\n");
         return 1;
     }
     return 0;
