@@ -100,6 +100,7 @@ class WindowFolder:
     def __init__(self, test, assembler="real"):
         if not QUILLBROOK or not os.path.exists(QUILLBROOK):
             test.skipTest("quillbrook.exe is not built")
+        self.test = test
         self.root = tempfile.mkdtemp(prefix="qb-win-")
         test.addCleanup(self._remove)
         shutil.copy2(QUILLBROOK, os.path.join(self.root, "quillbrook.exe"))
@@ -138,11 +139,31 @@ class WindowFolder:
             lines = f.read().split("\n")
         return lines[1 : 1 + int(lines[0])]
 
+    running = None  # the folder whose program was started last
+
     def start(self):
         """Starts quillbrook.exe from another folder (it makes its own folder current)."""
+        if WindowFolder.running is not None:
+            WindowFolder.running.stop()
+        # A window of an ended program can outlive it for a moment; it must not be taken for
+        # this one's.
+        for window in display.windows(TITLE):
+            display.gone(TITLE, window)
         self.process = display.start(self.path("quillbrook.exe"), cwd=tempfile.gettempdir())
+        WindowFolder.running = self
+        self.test.addCleanup(self.stop)
         self.window = display.window(TITLE)
         return self.window
+
+    def stop(self):
+        """Ends the program if a failed check left it running: no window of it is left for the
+        next case to find by the same title."""
+        if self.process is None:
+            return
+        display.stop(self.process)
+        if self.window is not None:
+            display.gone(TITLE, self.window)
+        self.process = None
 
     def until_shown(self, text, timeout=30):
         return display.until_shown(self.window, text, timeout)
@@ -165,9 +186,16 @@ class WindowFolder:
         return display.until(self.window, lambda s: s.row(ROWS) == PAUSE, "the pause",
                              timeout)
 
+    def finish(self, timeout=30):
+        """The program's exit status; it must end within timeout seconds."""
+        status = finish(self.process, timeout)
+        self.process = None
+        display.gone(TITLE, self.window)
+        return status
+
     def end_pause(self):
         display.type(self.window, "x")
-        return finish(self.process)
+        return self.finish()
 
 
 class WindowTest(unittest.TestCase):
@@ -178,7 +206,7 @@ class WindowTest(unittest.TestCase):
 
     def test_worked_example_with_the_bundled_assembler(self):
         folder = WindowFolder(self)
-        folder.write("examples/hello.asm", open(os.path.join(EXAMPLES, "hello.asm"), "rb").read())
+        folder.write("examples/hello.asm", hello_source())
         started = time.monotonic()
         folder.start()
         folder.until_shown(SOURCE_PROMPT)
@@ -209,22 +237,22 @@ class WindowTest(unittest.TestCase):
             time.sleep(0.05)
         self.assertEqual(marks, {where, None}, "the mark blinks on the cell after the answer")
         display.close_window(folder.window)
-        self.assertEqual(finish(folder.process, timeout=10), 0)
+        self.assertEqual(folder.finish(timeout=10), 0)
 
     def test_codes(self):
         bad_start = nes_image(0x5000, 0x5006, HELLO_CODE, at=0x6000)
         rows = [
-            # code, answers, image of the stand-in, status of the stand-in, screen
-            (1, ("none.asm",), None, 0, refusal_screen(SOURCE_MISSING, "none.asm")),
+            # code, answers, image of the stand-in, status of the stand-in, screen, listing
+            (1, ("none.asm",), None, 0, refusal_screen(SOURCE_MISSING, "none.asm"), None),
             (3, ("game.asm", "5"), HELLO_IMAGE, 0,
-             refusal_screen(INVALID_VERSION, "game.asm", "5")),
+             refusal_screen(INVALID_VERSION, "game.asm", "5"), None),
             (6, ("game.asm", "1", "7"), HELLO_IMAGE, 0,
-             refusal_screen(INVALID_COMPRESSION, "game.asm", "1", "7")),
+             refusal_screen(INVALID_COMPRESSION, "game.asm", "1", "7"), None),
             (5, ("game.asm", "1", "0"), bad_start, 0,
-             refusal_screen(start_address_message(0x5000), "game.asm", "1", "0")),
-            (2, ("game.asm", "1", "0"), None, 1, None),
+             refusal_screen(start_address_message(0x5000), "game.asm", "1", "0"), b""),
+            (2, ("game.asm", "1", "0"), None, 1, None, None),
         ]
-        for code, answers, image, status, expected in rows:
+        for code, answers, image, status, expected, listing in rows:
             with self.subTest(code=code):
                 folder = WindowFolder(self, assembler="stand-in")
                 folder.write("game.asm", "")
@@ -243,7 +271,10 @@ class WindowTest(unittest.TestCase):
                                             ASSEMBLY_FAILED_START + ".exe."))
                     self.assertScreen(screen, refusal_screen(message, *answers))
                     self.assertEqual(folder.assembler_args(), ["-q", "game.asm", "game.nes"])
-                self.assertFalse(folder.exists("game.bas"))
+                if listing is None:
+                    self.assertFalse(folder.exists("game.bas"))
+                else:
+                    self.assertEqual(folder.read("game.bas"), listing)
                 self.assertEqual(folder.end_pause(), 0)
 
     def test_paths_reach_the_assembler_whole(self):
@@ -252,7 +283,7 @@ class WindowTest(unittest.TestCase):
             "a&b 100%/x&y%PATH%.asm",
             "\u00e9t\u00e9/caf\u00e9.asm",
         ]
-        hello = open(os.path.join(EXAMPLES, "hello.asm"), "rb").read()
+        hello = hello_source()
         for source in rows:
             with self.subTest(source=source):
                 folder = WindowFolder(self)
@@ -280,7 +311,7 @@ class WindowTest(unittest.TestCase):
         box = display.window("Unhandled Error #70")
         display.key(box, "n")
         self.assertTrue(display.gone("Unhandled Error #70", box))
-        self.assertEqual(finish(folder.process, timeout=10), 0)
+        self.assertEqual(folder.finish(timeout=10), 0)
         self.assertEqual(folder.read("game.bas"), b"old listing\r\n")
 
     def test_read_only_listing_yes_goes_on_to_the_next_dialogs(self):
@@ -305,7 +336,7 @@ class WindowTest(unittest.TestCase):
         folder.until_shown(SOURCE_PROMPT)
         started = time.monotonic()
         display.close_window(folder.window)
-        self.assertEqual(finish(folder.process, timeout=10), 0)
+        self.assertEqual(folder.finish(timeout=10), 0)
         report("close request to the end, at a prompt", time.monotonic() - started)
 
     def test_window_closed_during_a_slow_assembly(self):
@@ -323,9 +354,14 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(display.window_names(), [TITLE])
         started = time.monotonic()
         display.close_window(folder.window)
-        self.assertEqual(finish(folder.process, timeout=10), 0)
+        self.assertEqual(folder.finish(timeout=10), 0)
         report("close request to the end, during an assembly", time.monotonic() - started)
         self.assertFalse(folder.exists("game.bas"))
+
+
+def hello_source():
+    with open(os.path.join(EXAMPLES, "hello.asm"), "rb") as f:
+        return f.read()
 
 
 def process_running(process):

@@ -85,6 +85,8 @@ class Screen:
         return "".join(row + "\n" for row in rows)
 
     def shows(self, text):
+        """Whether some row holds text (rows keep no trailing blanks, so neither does text)."""
+        text = text.rstrip(" ")
         return any(text in row for row in self.rows)
 
 
@@ -177,11 +179,15 @@ class Display:
                 return number
         raise RuntimeError("no free X display number")
 
+    def stop(self, process):
+        """Ends a started program that is still running, and waits for it."""
+        if process.poll() is None:
+            process.kill()
+        process.communicate()
+
     def close(self):
         for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            self.stop(process)
         # Let this prefix's Wine server, and what it started for these windows, go first.
         try:
             subprocess.run(["wineserver", "-w"], env=self.env, timeout=30)
@@ -199,8 +205,12 @@ class Display:
         return process
 
     def xdotool(self, *args, check=True):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                              check=check, timeout=30)
+        done = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=30)
+        if check and done.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(args)}: status {done.returncode}, "
+                                 f"{done.stderr.strip()}")
+        return done
 
     def windows(self, title):
         """The ids of the visible windows whose title is exactly title."""
@@ -244,8 +254,13 @@ class Display:
         self.xdotool("windowfocus", "--sync", window, "key", "--delay", "40", *keys)
 
     def close_window(self, window):
-        """The close request as Alt+F4 sends it: WM_CLOSE (windowclose would destroy the window)."""
-        self.xdotool("key", "--window", window, "alt+F4")
+        """The close request of Alt+F4 (WM_CLOSE; windowclose would destroy the X window).
+
+        Typed as real key presses into the focused window: the program may end before the keys
+        are released, and the X server, not a vanished window, then takes the releases, so that
+        no Alt stays held for the next window.
+        """
+        self.xdotool("windowfocus", "--sync", window, "key", "alt+F4", check=False)
 
     def screenshot(self, window):
         data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env,
