@@ -69,7 +69,9 @@ class Screen:
 
     def __init__(self, rows, mark, unknown_cells, stray_pixels, size):
         self.rows = rows  # row 1 is rows[0]; trailing blanks removed
-        self.mark = mark  # (row, column), 1-based, of the cell with the cursor mark, or None
+        # (row, column), 1-based, of the cell with the cursor mark, or None. The mark cannot be
+        # told on the few glyphs whose second-lowest row is already full (codes 8, 10, 219, 220).
+        self.mark = mark
         self.unknown_cells = unknown_cells  # (row, column) of cells that match no glyph
         self.stray_pixels = stray_pixels  # pixels neither 0xAAAAAA nor black
         self.size = size
@@ -128,8 +130,9 @@ def read_screen(font, width, height, pixels):
             if code is None and glyph[MARK_ROW] == 0xFF:
                 # The cursor mark covers the cell's second-lowest row: the glyph whose other
                 # rows match, whatever it has on that row.
+                above, below = glyph[:MARK_ROW], glyph[MARK_ROW + 1 :]
                 for candidate, known in enumerate(font.glyphs):
-                    if known[:MARK_ROW] == glyph[:MARK_ROW] and known[MARK_ROW + 1:] == glyph[MARK_ROW + 1:]:
+                    if known[:MARK_ROW] == above and known[MARK_ROW + 1 :] == below:
                         code = 32 if not any(known) else candidate
                         mark = (row + 1, column + 1)
                         break
