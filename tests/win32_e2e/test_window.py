@@ -208,9 +208,12 @@ class WindowTest(unittest.TestCase):
         folder = WindowFolder(self)
         folder.write("examples/hello.asm", hello_source())
         started = time.monotonic()
-        folder.start()
+        window = folder.start()
         folder.until_shown(SOURCE_PROMPT)
         report("start to the first prompt", time.monotonic() - started)
+        # The client area is 640x400 and stays so.
+        self.assertEqual(display.screenshot(window).size, (640, 400))
+        self.assertEqual(display.size_limits(window), ((640, 400), (640, 400)))
         started = time.monotonic()
         folder.answer_all("examples/hello.asm", "1", "0")
         screen = folder.paused_screen()
@@ -330,14 +333,19 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(folder.read("game.bas"), b"old listing\r\n")
         self.assertEqual(folder.end_pause(), 0)
 
-    def test_window_closed_during_a_prompt(self):
-        folder = WindowFolder(self)
-        folder.start()
-        folder.until_shown(SOURCE_PROMPT)
-        started = time.monotonic()
-        display.close_window(folder.window)
-        self.assertEqual(folder.finish(timeout=10), 0)
-        report("close request to the end, at a prompt", time.monotonic() - started)
+    def test_end_requests_at_a_prompt(self):
+        for how in ("close", "ctrl+Break"):
+            with self.subTest(how=how):
+                folder = WindowFolder(self)
+                folder.start()
+                folder.until_shown(SOURCE_PROMPT)
+                started = time.monotonic()
+                if how == "close":
+                    display.close_window(folder.window)
+                else:
+                    display.key(folder.window, how)
+                self.assertEqual(folder.finish(timeout=10), 0)
+                report(f"{how} at a prompt to the end", time.monotonic() - started)
 
     def test_window_closed_during_a_slow_assembly(self):
         folder = WindowFolder(self, assembler="stand-in")

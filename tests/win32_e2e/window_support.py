@@ -27,7 +27,7 @@ WIDTH, HEIGHT = COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT
 FOREGROUND = (0xAA, 0xAA, 0xAA)
 BACKGROUND = (0, 0, 0)
 MARK_ROW = 14  # the second-lowest pixel row of a cell
-TOOLS = ("Xvfb", "xdotool", "import", "wine", "wineboot", "wineserver", "setxkbmap")
+TOOLS = ("Xvfb", "xdotool", "xprop", "import", "wine", "wineboot", "wineserver", "setxkbmap")
 
 
 def require_tools():
@@ -248,6 +248,17 @@ class Display:
             name = self.xdotool("getwindowname", window, check=False).stdout.strip()
             names.append(name)
         return names
+
+    def size_limits(self, window):
+        """(smallest, largest) (width, height) the window asks the X server for: equal when it
+        cannot be resized."""
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=self.env,
+                               capture_output=True, text=True, timeout=30).stdout
+        sizes = {}
+        for kind in ("minimum", "maximum"):
+            found = re.search(rf"{kind} size: (\d+) by (\d+)", hints)
+            sizes[kind] = (int(found.group(1)), int(found.group(2))) if found else None
+        return sizes["minimum"], sizes["maximum"]
 
     def type(self, window, text):
         """Types text into the window; Shift survives only when the window has the focus."""
