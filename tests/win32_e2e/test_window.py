@@ -320,9 +320,10 @@ class WindowTest(unittest.TestCase):
     def test_read_only_listing_yes_goes_on_to_the_next_dialogs(self):
         folder = self.read_only_listing()
         caption, answered = "Unhandled Error #70", []
-        for _ in range(5):
+        # Y and Enter (the default button) answer Yes; Escape gives no No either, so it goes on.
+        for key in ("y", "Return", "Escape", "y", "y"):
             box = display.window(caption, other_than=answered)
-            display.key(box, "y")
+            display.key(box, key)
             self.assertTrue(display.gone(caption, box), f"{caption} answered")
             answered.append(box)
             caption = "Unhandled Error #52"
