@@ -242,6 +242,20 @@ class WindowTest(unittest.TestCase):
         display.close_window(folder.window)
         self.assertEqual(folder.finish(timeout=10), 0)
 
+    def test_keys_without_a_character_add_nothing(self):
+        folder = WindowFolder(self, assembler="none")
+        folder.start()
+        folder.until_shown(SOURCE_PROMPT)
+        display.type(folder.window, "abx")
+        display.key(folder.window, "BackSpace", "shift", "ctrl", "alt", "Caps_Lock", "Caps_Lock",
+                    "Num_Lock", "Num_Lock", "Left", "Right", "Up", "Down", "F1", "F12", "Home",
+                    "End", "Insert", "Delete", "Prior", "Next")
+        display.type(folder.window, "c")
+        screen = folder.until_shown(SOURCE_PROMPT + "abc")
+        self.assertEqual(screen.row(3), SOURCE_PROMPT + "abc")
+        display.close_window(folder.window)
+        self.assertEqual(folder.finish(timeout=10), 0)
+
     def test_codes(self):
         bad_start = nes_image(0x5000, 0x5006, HELLO_CODE, at=0x6000)
         rows = [
