@@ -152,13 +152,15 @@ TEST(AssemblerBadInput, DeepAndCyclicIncludes) {
         t.write("deep" + std::to_string(i) + ".asm",
                 "include deep" + std::to_string(i + 1) + ".asm\n");
     }
-    asm6::AssemblyResult deep = asm6::assembleFile(t.path() / "deep0.asm", "deep0.asm", {});
+    asm6::AssemblyResult deep =
+        asm6::assembleFile((t.path() / "deep0.asm").string(), "deep0.asm", {});
     EXPECT_EQ(errorText(deep), "1: INCLUDE nested deeper than 64\n");
     ASSERT_EQ(deep.errors.size(), 1u);
     EXPECT_EQ(deep.errors[0].file, "deep64.asm");
 
     t.write("self.asm", "nop\ninclude self.asm\n");
-    asm6::AssemblyResult self = asm6::assembleFile(t.path() / "self.asm", "self.asm", {});
+    asm6::AssemblyResult self =
+        asm6::assembleFile((t.path() / "self.asm").string(), "self.asm", {});
     EXPECT_EQ(errorText(self), "2: include cycle: 'self.asm' is already being assembled\n");
 }
 

@@ -11,7 +11,7 @@ using asm6_test::TempFolder;
 using asm6_test::toHex;
 
 asm6::AssemblyResult assembleIn(const TempFolder& folder, const std::string& main) {
-    return asm6::assembleFile(folder.path() / main, main, {});
+    return asm6::assembleFile((folder.path() / main).string(), main, {});
 }
 
 TEST(AssemblerFiles, IncludeIsRelativeToTheIncludingFile) {
@@ -139,7 +139,7 @@ TEST(AssemblerFiles, ErrorLinesInALargeFile) {
 
 TEST(AssemblerFiles, MissingMainSource) {
     TempFolder t;
-    asm6::AssemblyResult r = asm6::assembleFile(t.path() / "none.asm", "none.asm", {});
+    asm6::AssemblyResult r = asm6::assembleFile((t.path() / "none.asm").string(), "none.asm", {});
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
