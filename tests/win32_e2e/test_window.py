@@ -25,7 +25,7 @@ from e2e_support import (  # noqa: E402
     SOURCE_MISSING,
     SOURCE_PROMPT,
     VERSION_PROMPT,
-    listing_too_long_message,
+    WITH_ERRORS,
     nes_image,
     refusal_screen,
     start_address_message,
@@ -335,7 +335,9 @@ class WindowTest(unittest.TestCase):
         folder = self.read_only_listing()
         caption, answered = "Unhandled Error #70", []
         # Y and Enter (the default button) answer Yes; Escape gives no No either, so it goes on.
-        for key in ("y", "Return", "Escape", "y", "y"):
+        # The lines it could not write are missing, so the run ends with code 9, not with a
+        # length nobody could measure.
+        for key in ("y", "Return", "Escape", "y"):
             box = display.window(caption, other_than=answered)
             display.key(box, key)
             self.assertTrue(display.gone(caption, box), f"{caption} answered")
@@ -344,7 +346,7 @@ class WindowTest(unittest.TestCase):
         screen = folder.paused_screen()
         self.assertEqual(screen.rows[:5], ["", "", SOURCE_PROMPT + "game.asm",
                                            VERSION_PROMPT + "1", COMPRESSION_PROMPT + "0"])
-        self.assertEqual(screen.row(8), listing_too_long_message(0, 4086))
+        self.assertEqual(screen.row(8), WITH_ERRORS)
         self.assertEqual(folder.read("game.bas"), b"old listing\r\n")
         self.assertEqual(folder.end_pause(), 0)
 
