@@ -12,7 +12,7 @@ AssemblyResult assembleFile(const std::string& path, const std::string& displayN
     std::uint32_t id = 0;
     LoadResult r = ctx.files.loadSource(path, displayName, id);
     if (r.status != LoadStatus::Ok) {
-        result.errors.push_back({displayName, 0, loadFailureMessage(displayName, r), true});
+        result.errors.push_back({displayName, 0, loadFailureMessage(displayName, r), true, {}});
         result.errorCount = 1;
         return result;
     }

@@ -13,15 +13,19 @@ namespace asm6 {
 struct AssembleOptions {
     std::vector<std::string> defines;  // names set to 1 before the first line (-d)
     bool listing = false;              // also produce the listing text
+    bool listExpansions = false;       // with the lines of macro and REPT expansions
 };
 
 struct AssemblyResult {
     bool ok = false;
     std::vector<std::uint8_t> output;
-    std::vector<Diagnostic> errors;  // at most MAX_REPORTED_ERRORS, in source order
-    std::size_t errorCount = 0;      // all of them, also those not kept
-    std::string listing;             // when asked for and ok
+    std::vector<Diagnostic> errors;    // at most MAX_REPORTED_ERRORS, in source order
+    std::size_t errorCount = 0;        // all of them, also those not kept
+    std::vector<Diagnostic> warnings;  // of the last pass, at most MAX_REPORTED_ERRORS
+    std::size_t warningCount = 0;
+    std::string listing;  // when asked for and ok
     int passes = 0;
+    std::vector<std::string> filesRead;  // every source and binary read from disk
 };
 
 // Assembles the file at path; messages name it as displayName (the path as the user gave it).

@@ -105,6 +105,10 @@ void doMacro(Context& ctx, Scanner& s, std::string_view) {
         ctx.definiteError(quoteSource(name) + " is an instruction or directive, not a macro name");
     } else {
         auto it = ctx.macros.find(name);
+        if (it == ctx.macros.end() && ctx.macros.size() >= MAX_MACROS) {
+            ctx.fatalError("more than " + std::to_string(MAX_MACROS) + " macro definitions");
+            return;
+        }
         if (it == ctx.macros.end()) {
             it = ctx.macros.emplace(std::string(name), std::make_unique<MacroDefinition>()).first;
             it->second->name.assign(name);
@@ -147,7 +151,8 @@ void doRept(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     if (ctx.evaluate(s, v) && ctx.requireKnown(v)) {
         if (v.number < 0) {
-            ctx.valueError("REPT count " + std::to_string(v.number) + " is negative");
+            ctx.valueErrorWith(
+                [&] { return "REPT count " + std::to_string(v.number) + " is negative"; });
         } else {
             ctx.expectEnd(s);
             // A malformed REPT line repeats nothing, so one mistake does not multiply.

@@ -1,5 +1,7 @@
 #include "context.h"
 
+#include <unordered_set>
+
 #include "assembly_limits.h"
 
 namespace asm6 {
@@ -13,8 +15,12 @@ constexpr std::size_t OUTPUT_RESERVE_BYTES = 1024 * 1024;
 Context::Context(const AssembleOptions& o)
     : options(o), frames(std::make_unique<Frame[]>(MAX_NESTING + 1)) {}
 
+// Passes run until the values settle, with no fixed number: the work bound ends a program
+// whose values keep moving for long, and one that comes back to the values of an earlier pass
+// (a size that keeps flipping) ends at once.
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
-    for (pass = 1; pass <= MAX_PASSES; ++pass) {
+    std::unordered_set<std::uint64_t> digests;
+    for (pass = 1;; ++pass) {
         beginPass();
         runPass(mainFile);
         result.passes = static_cast<int>(pass);
@@ -23,23 +29,44 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
             diagnostics.keepOnlyDefinite();
             break;
         }
+        // Values the first pass left open are filled in now, unless something else needs a
+        // second pass anyway; one that cannot be worked out needs it too (it reports why).
+        if (pass == 1 && !usedForward && !fixups.empty() && !applyFixups()) anotherPass = true;
         bool symbolsMoved = symbols.settle(pass);
         bool labelsMoved = namelessLabels.settle();
-        if (!(symbolsMoved || labelsMoved) || !usedForward) break;
-        if (pass == MAX_PASSES) {
-            diagnostics.add({}, 0,
-                            "the addresses still change after " + std::to_string(MAX_PASSES) +
-                                " passes (values that depend on each other?)",
-                            true);
-        }
+        if (!anotherPass && (!(symbolsMoved || labelsMoved) || !usedForward)) break;
+        if (repeatsAnEarlierPass(digests)) break;
     }
     result.errorCount = diagnostics.count();
     result.errors = diagnostics.kept();
+    result.warnings = diagnostics.warnings();
+    result.warningCount = diagnostics.warningCount();
     result.ok = diagnostics.count() == 0;
+    result.filesRead = files.pathsRead();
     if (result.ok) {
         if (options.listing) result.listing = listing.render(output);
         result.output = std::move(output);
     }
+}
+
+bool Context::repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests) {
+    std::uint64_t digest = symbols.stateDigest() ^ (namelessLabels.stateDigest() * 31);
+    // A pass costs work of its own besides its lines (settling every symbol), so that values
+    // that keep moving without ever coming back (x = x + 1) end too.
+    work += WORK_PER_PASS + WORK_PER_LINE * symbols.size();
+    bool outOfWork = work > workLimit && !tooMuchWorkQuietly();
+    if (digests.insert(digest).second && !outOfWork) return false;
+    std::string_view name;
+    const Symbol* moved = symbols.firstMoved(name);
+    Diagnostic d{{}, 0, "the addresses never settle", true, {}};
+    if (moved != nullptr) {
+        d.file = files.displayName(moved->fileId);
+        d.line = moved->line;
+        d.message = "the addresses never settle: " + quoteSource(name) +
+                    " keeps changing (a size or value that depends on itself?)";
+    }
+    diagnostics.add(std::move(d));
+    return true;
 }
 
 void Context::beginPass() {
@@ -48,6 +75,7 @@ void Context::beginPass() {
     bytesThisPass = 0;
     fatal = false;
     usedForward = false;
+    anotherPass = false;
     address = 0;
     orgSeen = false;
     fillValue = 0;
@@ -57,11 +85,18 @@ void Context::beginPass() {
     if (output.capacity() < OUTPUT_RESERVE_BYTES) output.reserve(OUTPUT_RESERVE_BYTES);
     inEnum = false;
     conditionals.clear();
+    deferred.clear();
+    fixups.clear();
+    fixupText.clear();
+    fixupScopes.clear();
+    fixupNameless.clear();
+    namelessUses.clear();
     recording.kind = Recording::Kind::None;
     scopeCounter = 0;
     localScope = ++scopeCounter;
     expansionFrames = 0;
     instructionSite = 0;
+    immediateSite = 0;
     depth = 0;
     namelessLabels.beginPass();
     equsThisPass = 0;
@@ -98,15 +133,45 @@ void Context::runPass(std::uint32_t mainFile) {
         if (diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) break;
     }
     if (!fatal && inEnum) addErrorAt(enumWhere, "ENUM without ENDE");
+    if (!fatal) solveDeferred();
+    deferred.clear();
 }
 
 void Context::addError(std::string message, bool definite) {
     lineHadError = true;
-    if (!diagnostics.wantsMore()) {
-        diagnostics.add({}, 0, {}, definite);  // counted only
+    if (definite) operandStopped = true;
+    if (!diagnostics.wantsMore(definite)) {
+        countError(definite);
         return;
     }
-    diagnostics.add(files.displayName(current.fileId), current.line, std::move(message), definite);
+    diagnostics.add(located(std::move(message), definite));
+}
+
+void Context::countError(bool definite) {
+    lineHadError = true;
+    if (definite) operandStopped = true;
+    diagnostics.count(definite);
+}
+
+Diagnostic Context::located(std::string message, bool definite) {
+    Diagnostic d{files.displayName(current.fileId), current.line, std::move(message), definite, {}};
+    if (expansionFrames > 0) {
+        for (std::size_t i = depth; i-- > 0;) {
+            const Frame& f = frames[i];
+            if (f.kind == FrameKind::File) continue;
+            d.notes.push_back({files.displayName(f.calledFrom.fileId), f.calledFrom.line,
+                               f.kind == FrameKind::Macro ? f.macro->name : "REPT"});
+        }
+    }
+    return d;
+}
+
+void Context::warning(std::string message) {
+    if (diagnostics.warnings().size() >= MAX_REPORTED_ERRORS) {
+        diagnostics.addWarning({});  // counted only
+        return;
+    }
+    diagnostics.addWarning(located(std::move(message), false));
 }
 
 void Context::addErrorAt(const SourceLine& where, std::string message) {
@@ -130,6 +195,7 @@ bool Context::evaluate(Scanner& s, Value& v) {
 }
 
 void Context::expressionFailed() {
+    operandStopped = true;  // the scanner stands inside the expression
     if (parser.error() == ExpressionError::DivisionByZero) {
         valueError(parser.message());
     } else {
@@ -157,6 +223,19 @@ bool Context::reportUnknown() {
 
 void Context::expectEnd(Scanner& s) {
     if (!s.atEnd()) definiteError("unexpected " + quoteSource(s.upcoming()) + " after the operand");
+}
+
+bool Context::tooMuchWorkQuietly() {
+    workLimit = WORK_BASE + WORK_PER_SOURCE_BYTE * files.sourceBytes();  // INCLUDEs since
+    return work <= workLimit;
+}
+
+bool Context::tooMuchWork() {
+    if (tooMuchWorkQuietly()) return true;
+    fatalError(
+        "too much work for a source of this size (a REPT, macro or EQU that grows "
+        "too much, or too many passes)");
+    return false;
 }
 
 void Context::outputTooLarge() { fatalError("output larger than 16 MiB"); }

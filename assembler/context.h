@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "assembler.h"
@@ -60,6 +61,53 @@ struct Recording {
     std::uint64_t repeatCount = 0;
 };
 
+// An "=" whose value was not known when met, worked out again at the end of the pass, so that
+// a chain of definitions that each refer to the next settles in one pass, however long.
+struct DeferredAssignment {
+    Symbol* symbol;
+    std::string text;                   // the expression, after EQU replacement
+    std::vector<std::uint32_t> scopes;  // of the expansions around it, outermost first
+    std::uint32_t localScope;
+    std::int64_t address;
+};
+
+// A value that the first pass could not know but whose size was fixed all the same (an
+// absolute operand, a branch, a data item): its bytes are filled in at the end of the pass, so
+// a program whose sizes never hang on such values takes one pass. Texts, scopes and nameless
+// labels live in arenas of the context.
+struct Fixup {
+    enum class Kind : std::uint8_t {
+        Absolute,
+        Relative,
+        ZeroPage,
+        Immediate,
+        Byte,
+        Word,
+        Low,
+        High
+    };
+    Kind kind;
+    std::uint32_t localScope;
+    std::uint32_t output;   // where the value's first byte goes (the output stays below 16 MiB)
+    std::uint32_t address;  // of the line ('$')
+    std::uint32_t text, textLength;  // in fixupText (a pass reads at most 1 GiB)
+    std::uint32_t scopes, scopeCount;
+    std::uint32_t nameless, namelessCount;
+};
+
+// A nameless label an expression named, as the how-manieth of its spelling (the spelling lies
+// in the text of the line).
+struct NamelessUse {
+    std::string_view spelling;
+    std::uint32_t index;
+};
+
+// The same kept with a fixup: the spelling as a piece of fixupText.
+struct KeptNamelessUse {
+    std::uint32_t text, length;
+    std::uint32_t index;
+};
+
 class Context : public SymbolSource {
   public:
     explicit Context(const AssembleOptions& options);
@@ -76,8 +124,20 @@ class Context : public SymbolSource {
     // Errors of the current line. A value error may vanish once values settle; a definite one
     // will not. A fatal error ends the pass at once.
     void valueError(std::string message);
+    // The same, with the message made only when it will be kept: past the kept ones an error
+    // costs only its count.
+    template <class Make>
+    void valueErrorWith(Make&& make) {
+        if (diagnostics.wantsMore(false)) {
+            valueError(make());
+        } else {
+            countError(false);
+        }
+    }
     void definiteError(std::string message);
     void fatalError(std::string message);
+    // A doubtful line that is still assembled; only the last pass's warnings are reported.
+    void warning(std::string message);
     bool wantsMessage() const { return diagnostics.wantsMore(); }
 
     // Parses an expression, reporting a malformed one. False on error.
@@ -119,11 +179,17 @@ class Context : public SymbolSource {
     void advanceAddress(std::int64_t count);
 
     void defineLabel(std::string_view name);
-    void assign(std::string_view name, const Value& v);
+    // The symbol given the value, or nullptr after an error.
+    Symbol* assign(std::string_view name, const Value& v);
+    // Keeps an "=" of an unknown value for the end of the pass.
+    void defer(Symbol& symbol, std::string_view expression);
     bool isDefinedNow(std::string_view name);
 
     // Pushes an INCLUDE, a macro expansion or a REPT body onto the source stack.
     void includeFile(std::string_view name);
+    // The file an INCLUDE or INCBIN name leads to (file_lookup.cpp): path to open, shown in
+    // messages. False when there is none; path then names where it was looked for last.
+    bool locateFile(const std::string& name, std::string& path, std::string& shown);
     void callMacro(const MacroDefinition& macro, Scanner& s);
     void startRepeat(RecordedBlock& body, std::uint64_t count);
 
@@ -145,8 +211,16 @@ class Context : public SymbolSource {
     std::uint32_t pass = 0;
     std::uint64_t linesThisPass = 0;
     std::uint64_t bytesThisPass = 0;
+    std::uint64_t work = 0;  // over all passes; see WORK_BASE
+    // Adds to the work of the assembly; false (after a fatal error) past its bound.
+    bool addWork(std::uint64_t units) {
+        work += units;
+        return work <= workLimit || tooMuchWork();
+    }
+    std::uint64_t workLimit = 0;  // as the sources read so far allow
     bool fatal = false;
     bool usedForward = false;  // a value came from an earlier pass or was not known
+    bool anotherPass = false;  // the end of the first pass could not work out everything
     std::int64_t address = 0;
     bool orgSeen = false;
     std::uint8_t fillValue = 0;
@@ -155,6 +229,29 @@ class Context : public SymbolSource {
     std::int64_t addressBeforeEnum = 0;
     SourceLine enumWhere;
     std::vector<Conditional> conditionals;
+    std::vector<DeferredAssignment> deferred;
+    // Fixups of the first pass (fixups.cpp).
+    std::vector<Fixup> fixups;
+    std::string fixupText;
+    std::vector<std::uint32_t> fixupScopes;
+    std::vector<KeptNamelessUse> fixupNameless;
+    std::vector<NamelessUse> namelessUses;               // of the expression being read
+    const KeptNamelessUse* resolvingNameless = nullptr;  // while a fixup is worked out
+    std::size_t resolvingNamelessCount = 0;
+    // Starts reading an operand that may become a fixup; gives the state to hand back.
+    bool beginFixupCandidate() {
+        namelessUses.clear();
+        return usedForward;
+    }
+    // Keeps the value read from text as a fixup when the first pass cannot know it; true when
+    // it did (the value's bytes then are placeholders). forwardBefore is what
+    // beginFixupCandidate gave.
+    bool tryFixup(Fixup::Kind kind, const Value& v, std::string_view text, std::size_t output,
+                  bool forwardBefore) {
+        return !v.known && pass == 1 && !inEnum && keepFixup(kind, text, output, forwardBefore);
+    }
+    bool keepFixup(Fixup::Kind kind, std::string_view text, std::size_t output, bool forwardBefore);
+    bool sawNameless = false;  // the expression used a nameless label
     Recording recording;
     std::uint32_t scopeCounter = 0;
     std::uint32_t localScope = 0;  // the scope of '@' names
@@ -163,6 +260,9 @@ class Context : public SymbolSource {
     // Zero page or absolute, per instruction in source order: once absolute, always absolute.
     std::vector<std::uint8_t> forcedAbsolute;
     std::size_t instructionSite = 0;
+    // The same for '#' operands: immediate, or memory once the value did not fit a byte.
+    std::vector<std::uint8_t> forcedMemory;
+    std::size_t immediateSite = 0;
 
     std::unique_ptr<Frame[]> frames;  // frames[0, depth) are open; MAX_NESTING + 1 in all
     std::size_t depth = 0;
@@ -173,23 +273,48 @@ class Context : public SymbolSource {
     std::string scratch2;
     std::string quoteBuffer;
     bool lineHadError = false;
+    // A definite error or a failed parse: the rest of the operand was not read, so what
+    // follows is not checked. After a value error the operand was read whole.
+    bool operandStopped = false;
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
   private:
     bool reportUnknown();
+    bool tooMuchWork();
+    // Whether the work is still within the bound the sources read so far allow.
+    bool tooMuchWorkQuietly();
     void outputTooLarge();
     void beginPass();
     void runPass(std::uint32_t mainFile);
+    void solveDeferred();
+    // Fills in the fixups; false when one cannot be worked out, and a second pass is needed.
+    bool applyFixups();
+    // Sets the frames and scopes as they were at a line for working out its value again.
+    void enterScopes(const std::uint32_t* scopes, std::size_t count, std::uint32_t local,
+                     std::int64_t address);
+    void leaveScopes();
+    // Whether the passes came back to the values of an earlier one: they never settle.
+    bool repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests);
     bool nextLine(SourceLine& line);
     // Puts the arguments of a macro call in place of its parameters in line.
     bool expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
     Frame& pushFrame(FrameKind kind);
     bool openSource(Frame& frame, std::uint32_t fileId);
-    // Adds a line to the bytes of this pass; false (after a fatal error) past the limit.
-    bool countBytes(const SourceLine& line);
+    // Adds a line to the bytes of this pass and to the work; false (after a fatal error) past
+    // a limit.
+    bool countBytes(const SourceLine& line) {
+        std::uint64_t n = line.text.size();
+        bytesThisPass += n + 1;
+        work += WORK_PER_BYTE * n + WORK_PER_LINE;
+        if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS && work <= workLimit) return true;
+        return countBytesSlow(line);
+    }
+    bool countBytesSlow(const SourceLine& line);
     void assembleLine(const SourceLine& line);
+    void listLine(const SourceLine& line, bool expanded);
     Keyword lookUpKeyword(std::string_view word);
+    void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
     void handleSkippedLine(std::string_view text);
     void handleRecordedLine(const SourceLine& line);
@@ -198,6 +323,9 @@ class Context : public SymbolSource {
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
     bool equDefinedNow(std::string_view name);
     void addError(std::string message, bool definite);
+    void countError(bool definite);
+    // A message about the current line, with the expansions it lies in.
+    Diagnostic located(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);
     void closeBlocks(const Frame& frame);
 };

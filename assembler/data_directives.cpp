@@ -18,12 +18,14 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     switch (kind) {
         case DataKind::Byte:
             if (n < -128 || n > 255)
-                ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
+                ctx.valueErrorWith(
+                    [&] { return "value " + std::to_string(n) + " does not fit a byte"; });
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             break;
         case DataKind::Word:
             if (n < -32768 || n > 65535) {
-                ctx.valueError("value " + std::to_string(n) + " does not fit a word");
+                ctx.valueErrorWith(
+                    [&] { return "value " + std::to_string(n) + " does not fit a word"; });
             }
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             ctx.emitByte(static_cast<std::uint8_t>((n >> 8) & 0xFF));
@@ -37,42 +39,48 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     }
 }
 
+enum class ItemResult { NotString, Done, Stop };
+
 // A string item of DB: its characters, each plus the offset of a following sum ("ABC"+1,
 // "ABC"-2+x*3). The offset is only the + and - terms, so any other operator after the string
-// is an error rather than a silent change of meaning. False when the item is a single
-// character: a character constant, a value like any other ('A'+1&3).
-bool stringItem(Context& ctx, Scanner& s) {
+// is an error rather than a silent change of meaning. NotString when the item is a single
+// character: a character constant, a value like any other ('A'+1&3). A value error (an offset
+// not yet known, a character out of range) still emits every character, so that the list has
+// its size in every pass; only a definite error stops the line.
+ItemResult stringItem(Context& ctx, Scanner& s) {
     std::size_t start = s.position();
     if (!s.quoted(ctx.quoteBuffer)) {
         ctx.definiteError("missing closing quote");
-        return true;
+        return ItemResult::Stop;
     }
     if (ctx.quoteBuffer.size() == 1) {
         s.setPosition(start);
-        return false;
+        return ItemResult::NotString;
     }
     s.skipBlanks();
     Value offset{0, true};
     if (s.peek() == '+' || s.peek() == '-') {
         if (!ctx.parser.parseAdditiveTail(s, offset)) {
             ctx.expressionFailed();
-            return true;
+            return ItemResult::Stop;
         }
         if (!ctx.requireKnown(offset)) offset.number = 0;
     }
     if (!(s.atEnd() || s.peek() == ',')) {
         ctx.definiteError("unexpected " + quoteSource(s.upcoming()) + " after a string");
-        return true;
+        return ItemResult::Stop;
     }
+    bool reported = false;
     for (char c : ctx.quoteBuffer) {
         std::int64_t n = static_cast<unsigned char>(c) + static_cast<std::int64_t>(offset.number);
-        if (n < -128 || n > 255) {
-            ctx.valueError("value " + std::to_string(n) + " does not fit a byte");
-            return true;
+        if ((n < -128 || n > 255) && !reported) {
+            ctx.valueErrorWith(
+                [&] { return "value " + std::to_string(n) + " does not fit a byte"; });
+            reported = true;
         }
         ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
     }
-    return true;
+    return ItemResult::Done;
 }
 
 void dataList(Context& ctx, Scanner& s, DataKind kind) {
@@ -83,23 +91,36 @@ void dataList(Context& ctx, Scanner& s, DataKind kind) {
     do {
         s.skipBlanks();
         char c = s.peek();
-        if (kind == DataKind::Byte && (c == '"' || c == '\'') && stringItem(ctx, s)) {
-            if (ctx.lineHadError) return;
-            continue;
+        if (kind == DataKind::Byte && (c == '"' || c == '\'')) {
+            ItemResult r = stringItem(ctx, s);
+            if (r == ItemResult::Stop || ctx.fatal) return;
+            if (r == ItemResult::Done) continue;
         }
         Value v;
+        bool forwardBefore = ctx.beginFixupCandidate();
+        std::size_t start = s.position();
         if (!ctx.evaluate(s, v)) return;
+        static constexpr Fixup::Kind KINDS[] = {Fixup::Kind::Byte, Fixup::Kind::Word,
+                                                Fixup::Kind::Low, Fixup::Kind::High};
+        if (ctx.tryFixup(KINDS[static_cast<int>(kind)], v,
+                         s.text().substr(start, s.position() - start), ctx.output.size(),
+                         forwardBefore)) {
+            v = Value{0, true};  // a placeholder, filled in at the end of the pass
+        }
         emitDatum(ctx, kind, v);
         if (ctx.fatal) return;
     } while (s.accept(','));
+    ctx.expectEnd(s);  // also after a value error: the list was read whole
 }
 
 void storage(Context& ctx, Scanner& s, bool words) {
     Value count;
     if (!ctx.evaluate(s, count) || !ctx.requireKnown(count)) return;
     if (count.number < 0) {
-        ctx.valueError(std::string(words ? "DSW" : "DSB") + " count " +
-                       std::to_string(count.number) + " is negative");
+        ctx.valueErrorWith([&] {
+            return std::string(words ? "DSW" : "DSB") + " count " + std::to_string(count.number) +
+                   " is negative";
+        });
         return;
     }
     if (!words) {
@@ -112,7 +133,8 @@ void storage(Context& ctx, Scanner& s, bool words) {
         Value v;
         if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
         if (v.number < -32768 || v.number > 65535) {
-            ctx.valueError("fill value " + std::to_string(v.number) + " does not fit a word");
+            ctx.valueErrorWith(
+                [&] { return "fill value " + std::to_string(v.number) + " does not fit a word"; });
             return;
         }
         lo = static_cast<std::uint8_t>(v.number & 0xFF);
@@ -185,7 +207,8 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
             if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
             size = v.number;
             if (size < 0) {
-                ctx.valueError("INCBIN size " + std::to_string(size) + " is negative");
+                ctx.valueErrorWith(
+                    [&] { return "INCBIN size " + std::to_string(size) + " is negative"; });
                 return;
             }
         }
@@ -197,7 +220,8 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
     for (char& c : name) {
         if (c == '\\') c = '/';
     }
-    std::string full = joinPath(ctx.files.get(ctx.current.fileId).folder, name);
+    std::string full, shown;
+    ctx.locateFile(name, full, shown);
     std::uint64_t fileSize = 0;
     const std::string* bytes = nullptr;
     LoadResult r = ctx.files.loadBinary(full, fileSize, bytes);
@@ -211,15 +235,19 @@ void doIncbin(Context& ctx, Scanner& s, std::string_view) {
     }
     std::int64_t total = static_cast<std::int64_t>(fileSize);
     if (offset < 0 || offset > total) {
-        ctx.valueError("INCBIN offset " + std::to_string(offset) + " is outside '" + name + "' (" +
-                       std::to_string(total) + " bytes)");
+        ctx.valueErrorWith([&] {
+            return "INCBIN offset " + std::to_string(offset) + " is outside '" + name + "' (" +
+                   std::to_string(total) + " bytes)";
+        });
         return;
     }
     if (size < 0) size = total - offset;
     if (offset + size > total) {
-        ctx.valueError("INCBIN of " + std::to_string(size) + " bytes from offset " +
-                       std::to_string(offset) + " runs past the end of '" + name + "' (" +
-                       std::to_string(total) + " bytes)");
+        ctx.valueErrorWith([&] {
+            return "INCBIN of " + std::to_string(size) + " bytes from offset " +
+                   std::to_string(offset) + " runs past the end of '" + name + "' (" +
+                   std::to_string(total) + " bytes)";
+        });
         return;
     }
     ctx.emitBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()) + offset,

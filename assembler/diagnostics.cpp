@@ -6,31 +6,64 @@
 
 namespace asm6 {
 
-bool Diagnostics::wantsMore() const { return kept_.size() < MAX_REPORTED_ERRORS; }
+bool Diagnostics::wantsMore(bool definite) const {
+    return kept_.size() < MAX_REPORTED_ERRORS ||
+           (definite && keptDefinite_.size() < MAX_REPORTED_ERRORS);
+}
 
-void Diagnostics::add(std::string file, std::uint32_t line, std::string message, bool definite) {
+void Diagnostics::add(Diagnostic d) {
     ++total_;
-    if (definite) ++definite_;
-    if (wantsMore()) kept_.push_back({std::move(file), line, std::move(message), definite});
+    if (d.definite) {
+        ++definite_;
+        if (keptDefinite_.size() < MAX_REPORTED_ERRORS) keptDefinite_.push_back(d);
+    }
+    if (kept_.size() < MAX_REPORTED_ERRORS) kept_.push_back(std::move(d));
+}
+
+void Diagnostics::addWarning(Diagnostic d) {
+    ++warningTotal_;
+    if (warnings_.size() < MAX_REPORTED_ERRORS) warnings_.push_back(std::move(d));
 }
 
 void Diagnostics::clear() {
     kept_.clear();
+    keptDefinite_.clear();
+    warnings_.clear();
     total_ = 0;
     definite_ = 0;
+    warningTotal_ = 0;
 }
 
 void Diagnostics::keepOnlyDefinite() {
-    std::erase_if(kept_, [](const Diagnostic& d) { return !d.definite; });
+    kept_ = std::move(keptDefinite_);
+    keptDefinite_.clear();
     total_ = definite_;
 }
 
-std::string formatDiagnostic(const Diagnostic& d) {
-    std::string text = d.file.empty() ? std::string("asm6") : d.file;
-    if (!d.file.empty() && d.line > 0) text += ":" + std::to_string(d.line);
-    text += ": error: ";
-    text += d.message;
+namespace {
+
+std::string located(const std::string& file, std::uint32_t line, std::string_view kind) {
+    std::string text = file.empty() ? std::string("asm6") : file;
+    if (!file.empty() && line > 0) text += ":" + std::to_string(line);
+    text += ": ";
+    text += kind;
+    text += ": ";
     return text;
+}
+
+}  // namespace
+
+std::string formatDiagnostic(const Diagnostic& d) {
+    std::string text = located(d.file, d.line, "error") + d.message;
+    for (const ExpansionNote& n : d.notes) {
+        text += "\n" + located(n.file, n.line, "note") + "in the expansion of " +
+                quoteSource(n.name) + " called here";
+    }
+    return text;
+}
+
+std::string formatWarning(const Diagnostic& d) {
+    return located(d.file, d.line, "warning") + d.message;
 }
 
 std::string quoteSource(std::string_view text) {

@@ -16,7 +16,8 @@ bool optionalFill(Context& ctx, Scanner& s, std::uint8_t& fill) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     if (v.number < -128 || v.number > 255) {
-        ctx.valueError("fill value " + std::to_string(v.number) + " does not fit a byte");
+        ctx.valueErrorWith(
+            [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
         return false;
     }
     fill = static_cast<std::uint8_t>(v.number & 0xFF);
@@ -59,8 +60,9 @@ bool knownAddress(Context& ctx, Scanner& s, std::int64_t& address, std::string_v
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     if (v.number < 0) {
-        ctx.valueError(std::string(directive) + " address " + std::to_string(v.number) +
-                       " is negative");
+        ctx.valueErrorWith([&] {
+            return std::string(directive) + " address " + std::to_string(v.number) + " is negative";
+        });
         return false;
     }
     address = v.number;
@@ -71,10 +73,11 @@ namespace {
 
 void padTo(Context& ctx, std::int64_t target, std::uint8_t fill, std::string_view directive) {
     if (target < ctx.address) {
-        ctx.valueError(std::string(directive) + " " +
-                       describeValue(static_cast<std::int32_t>(target)) +
-                       " is behind the current address " +
-                       describeValue(static_cast<std::int32_t>(ctx.address)));
+        ctx.valueErrorWith([&] {
+            return std::string(directive) + " " + describeValue(static_cast<std::int32_t>(target)) +
+                   " is behind the current address " +
+                   describeValue(static_cast<std::int32_t>(ctx.address));
+        });
         return;
     }
     ctx.emitFill(target - ctx.address, fill);
@@ -82,15 +85,28 @@ void padTo(Context& ctx, std::int64_t target, std::uint8_t fill, std::string_vie
 
 void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     Value v;
+    std::size_t start = s.position();
+    bool forwardBefore = ctx.usedForward;
+    ctx.sawNameless = false;
     if (!ctx.evaluate(s, v)) return;
+    Symbol* symbol = ctx.assign(name, v);
+    // Its value may follow from definitions further down (the nearest nameless label cannot
+    // be worked out later).
+    if (symbol != nullptr && !v.known && !ctx.sawNameless) {
+        ctx.defer(*symbol, s.text().substr(start, s.position() - start));
+        if (ctx.pass == 1) {
+            ctx.usedForward = forwardBefore;  // the end of the pass works it out, or says so
+            return;
+        }
+    }
     ctx.requireKnown(v);
-    ctx.assign(name, v);
 }
 
 void doEqu(Context& ctx, Scanner& s, std::string_view name) {
     std::string_view text = s.restOfOperand();
     s.setPosition(s.text().size());
-    if (equalsIgnoreCase(name, "EQU") || equalsIgnoreCase(name, ".EQU")) {  // "label: EQU ..."
+    if (const Directive* d = findDirective(name); d != nullptr && d->handler == doEqu) {
+        // "label: EQU ..."
         ctx.definiteError("EQU needs the name right before it: name EQU text");
         return;
     }
@@ -138,7 +154,8 @@ void doAlign(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
     if (v.number <= 0) {
-        ctx.valueError("ALIGN needs a positive value, not " + std::to_string(v.number));
+        ctx.valueErrorWith(
+            [&] { return "ALIGN needs a positive value, not " + std::to_string(v.number); });
         return;
     }
     std::uint8_t fill;
@@ -151,7 +168,8 @@ void doFillValue(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
     if (v.number < -128 || v.number > 255) {
-        ctx.valueError("fill value " + std::to_string(v.number) + " does not fit a byte");
+        ctx.valueErrorWith(
+            [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
         return;
     }
     ctx.fillValue = static_cast<std::uint8_t>(v.number & 0xFF);
@@ -252,7 +270,10 @@ constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
-    if (!word.empty() && word[0] == '.') word.remove_prefix(1);
+    if (!word.empty() && word[0] == '.') {
+        word.remove_prefix(1);
+        while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". dsb"
+    }
     if (word.empty() || word.size() > LONGEST) return nullptr;
     char upper[LONGEST];
     for (std::size_t i = 0; i < word.size(); ++i) {

@@ -131,6 +131,7 @@ bool ExpressionParser::operand(Value& v, int minPrecedence) {
     s_->skipBlanks();
     if (isNameStart(s_->peek())) {  // the commonest operand, without the descent
         SymbolName name = s_->hashedName();
+        if (s_->peek() == ':') s_->advance();  // "jmp skip:"
         v = symbols_.symbol(name);
         noteUnknown(name.text, v);
     } else if (!unary(v)) {
@@ -224,6 +225,12 @@ bool ExpressionParser::binaryTail(Value& v, int minPrecedence) {
 
 bool ExpressionParser::unary(Value& v) {
     s_->skipBlanks();
+    // asm6 passes over a '#' before a value anywhere in an expression (".db #<(#$1234)", a
+    // macro argument "#$00" used as "lda #<arg"); projects rely on it.
+    while (s_->peek() == '#') {
+        s_->advance();
+        s_->skipBlanks();
+    }
     char c = s_->peek();
     if (!hasClass(c, CHAR_UNARY)) return primary(v);
     if ((c == '+' || c == '-') && namelessReference(v)) return true;
@@ -285,6 +292,7 @@ bool ExpressionParser::primary(Value& v) {
     char c = s_->peek();
     if (isNameStart(c)) {
         SymbolName name = s_->hashedName();
+        if (s_->peek() == ':') s_->advance();
         v = symbols_.symbol(name);
         noteUnknown(name.text, v);
         return true;

@@ -1,12 +1,26 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host_files.h"
 
 namespace asm6 {
+
+std::vector<std::string> hostArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::FILE* openHostFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+void removeHostFile(const std::string& path) { std::remove(path.c_str()); }
 
 PathStatus statPath(const std::string& path) {
     struct stat st;
@@ -25,6 +39,40 @@ std::string resolvedPath(const std::string& path) {
     std::string result(resolved);
     std::free(resolved);
     return result;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::FILE* createNewFile(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+    struct stat old;
+    if (stat(to.c_str(), &old) == 0) chmod(from.c_str(), old.st_mode & 07777);  // keep its mode
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    while (dirent* entry = readdir(dir)) {
+        std::string name(entry->d_name);
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    closedir(dir);
+    return true;
 }
 
 bool isPathSeparator(char c) { return c == '/'; }

@@ -23,16 +23,35 @@ void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size
     ctx.emitInstruction(opcode, value, size);
 }
 
-// Checks a known value against 0..limit; unknown values are reported as undefined.
-void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what) {
+// Where the operand's value came from, for a value the first pass fills in at its end.
+struct Pending {
+    const char* line;
+    std::size_t start, end;
+    bool forwardBefore;
+    std::string_view text() const { return std::string_view(line + start, end - start); }
+};
+
+// Checks a known value against 0..limit; an unknown one becomes a fixup of the operand's bytes
+// (after the opcode), or is reported as undefined.
+void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what,
+                  const Pending& pending) {
+    if (!v.known) {
+        Fixup::Kind kind = limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute;
+        if (ctx.tryFixup(kind, v, pending.text(), ctx.output.size() + 1, pending.forwardBefore)) {
+            return;
+        }
+    }
     if (!ctx.requireKnown(v)) return;
     if (v.number < 0 || v.number > limit) {
-        ctx.valueError(std::string(what) + " " + describeValue(v.number) + " out of range 0.." +
-                       describeValue(limit));
+        ctx.valueErrorWith([&] {
+            return std::string(what) + " " + describeValue(v.number) + " out of range 0.." +
+                   describeValue(limit);
+        });
     }
 }
 
-void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs) {
+void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs,
+                  const Pending& pending) {
     bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     if (!hasZp && !hasAbs) {
         if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
@@ -46,19 +65,24 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
     bool useZp = hasZp;
     if (hasZp && hasAbs) {
         std::size_t site = ctx.instructionSite++;
-        if (site >= ctx.forcedAbsolute.size()) ctx.forcedAbsolute.resize(site + 1, 0);
+        if (site >= ctx.forcedAbsolute.size())
+            ctx.forcedAbsolute.push_back(0);  // sites go in order
         if (!fitsZeroPage) ctx.forcedAbsolute[site] = 1;
         useZp = ctx.forcedAbsolute[site] == 0;
     }
     if (useZp) {
-        if (ctx.requireKnown(v) && !fitsZeroPage) {
-            ctx.valueError("address " + describeValue(v.number) + " does not fit " +
-                           std::string(modeName(zp)) + " (" + named(ins) + " has no " +
-                           std::string(modeName(abs)) + " mode)");
+        if (!v.known && ctx.tryFixup(Fixup::Kind::ZeroPage, v, pending.text(),
+                                     ctx.output.size() + 1, pending.forwardBefore)) {
+        } else if (ctx.requireKnown(v) && !fitsZeroPage) {
+            ctx.valueErrorWith([&] {
+                return "address " + describeValue(v.number) + " does not fit " +
+                       std::string(modeName(zp)) + " (" + named(ins) + " has no " +
+                       std::string(modeName(abs)) + " mode)";
+            });
         }
         emitOperand(ctx, ins.opcode(zp), v.number, 2);
     } else {
-        checkAddress(ctx, v, 0xFFFF, "address");
+        checkAddress(ctx, v, 0xFFFF, "address", pending);
         emitOperand(ctx, ins.opcode(abs), v.number, 3);
     }
 }
@@ -68,6 +92,7 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
     const char* message = "";
+    bool forwardBefore = ctx.beginFixupCandidate();
     switch (parseOperand(s, ctx.parser, ins, op, message)) {
         case OperandStatus::Ok:
             break;
@@ -79,6 +104,31 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             return;
     }
     const Value& v = op.value;
+    const Pending pending{s.text().data(), op.exprStart, op.exprEnd, forwardBefore};
+    if (op.syntax == OperandSyntax::Immediate) {
+        if (ins.has(Mode::Immediate)) {
+            // Once taken as memory (the value did not fit), always: so the passes settle.
+            std::size_t site = ctx.immediateSite++;
+            if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.push_back(0);
+            if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
+            if (ctx.forcedMemory[site] == 0) {
+                if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text(), ctx.output.size() + 1,
+                                  forwardBefore)) {
+                    ctx.requireKnown(v);
+                }
+                emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
+                return;
+            }
+            ctx.warning("immediate value " + describeValue(v.number) +
+                        " does not fit a byte; assembled without '#' as a memory operand");
+        } else {
+            ctx.warning(named(ins) + " has no immediate mode; assembled without '#' as a " +
+                        "memory operand");
+        }
+        op.syntax = OperandSyntax::Direct;
+    } else if (op.hash) {
+        ctx.warning("'#' before an indexed operand; assembled without it");
+    }
     switch (op.syntax) {
         case OperandSyntax::None:
             if (ins.has(Mode::Implied)) {
@@ -93,40 +143,35 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             ctx.emitByte(ins.opcode(Mode::Accumulator));
             return;
         case OperandSyntax::Immediate:
-            if (!ins.has(Mode::Immediate)) {
-                ctx.definiteError(named(ins) + " has no immediate mode");
-                return;
-            }
-            if (ctx.requireKnown(v) && (v.number < -128 || v.number > 255)) {
-                ctx.valueError("immediate value " + std::to_string(v.number) +
-                               " out of range -128..255");
-            }
-            emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
-            return;
+            return;  // taken above
         case OperandSyntax::Direct:
             if (ins.has(Mode::Relative)) {
                 std::int64_t offset = 0;
-                if (ctx.requireKnown(v)) {
+                if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text(),
+                                             ctx.output.size() + 1, forwardBefore)) {
+                } else if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
                     if (offset < -128 || offset > 127) {
-                        ctx.valueError("branch target " + describeValue(v.number) +
-                                       " out of range: offset " + std::to_string(offset) +
-                                       " (must be -128..127)");
+                        ctx.valueErrorWith([&] {
+                            return "branch target " + describeValue(v.number) +
+                                   " out of range: offset " + std::to_string(offset) +
+                                   " (must be -128..127)";
+                        });
                     }
                 }
                 emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
                 return;
             }
-            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute);
+            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute, pending);
             return;
         case OperandSyntax::DirectX:
-            encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX);
+            encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX, pending);
             return;
         case OperandSyntax::DirectY:
-            encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY);
+            encodeMemory(ctx, ins, v, Mode::ZeroPageY, Mode::AbsoluteY, pending);
             return;
         case OperandSyntax::Indirect:
-            checkAddress(ctx, v, 0xFFFF, "address");
+            checkAddress(ctx, v, 0xFFFF, "address", pending);
             emitOperand(ctx, ins.opcode(Mode::Indirect), v.number, 3);
             return;
         case OperandSyntax::IndirectX:
@@ -136,7 +181,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                 ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
                 return;
             }
-            checkAddress(ctx, v, 0xFF, "zero page address");
+            checkAddress(ctx, v, 0xFF, "zero page address", pending);
             emitOperand(ctx, ins.opcode(mode), v.number, 2);
             return;
         }

@@ -2,6 +2,7 @@
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
 #include "assembly_limits.h"
 #include "context.h"
+#include "directive_handlers.h"
 #include "directives.h"
 #include "instruction_encoder.h"
 #include "opcode_table.h"
@@ -12,7 +13,20 @@ namespace asm6 {
 bool Context::replaceEqus(std::string_view& text) {
     {
         Scanner t(text);
-        if (!t.name().empty() && t.acceptWord("EQU")) return true;  // a definition stays as written
+        // A definition stays as written, and so does the name IFDEF and IFNDEF test.
+        std::string_view first = t.keyword();
+        if (!first.empty() && t.acceptDirective("EQU")) return true;
+        auto mayTest = [](std::string_view w) {  // cheap: only IFDEF, IFNDEF, .IFDEF, ...
+            return w.size() >= 5 && ((w[0] | 0x20) == 'i' || w[0] == '.');
+        };
+        std::string_view second;
+        if (t.accept(':')) t.skipBlanks();
+        if ((t.peek() | 0x20) == 'i' || t.peek() == '.') second = t.keyword();
+        for (std::string_view word : {first, second}) {
+            if (!mayTest(word)) continue;
+            const Directive* d = findDirective(word);
+            if (d != nullptr && (d->handler == doIfdef || d->handler == doIfndef)) return true;
+        }
     }
     std::string_view with;
     auto equFor = [&](std::string_view name) -> const std::string_view* {
@@ -32,6 +46,7 @@ bool Context::replaceEqus(std::string_view& text) {
             return false;
         }
         text = out;
+        if (!addWork(WORK_PER_BYTE * out.size())) return false;
     }
     definiteError("EQU replacement does not end (does an EQU refer to itself?)");
     return false;
@@ -41,29 +56,43 @@ namespace {
 
 // The first word of a line that may have a label: "label: WORD", "label WORD" or "WORD".
 std::string_view keyWord(Scanner& s, std::string_view& second) {
-    std::string_view first = s.name();
-    if (s.peek() == ':') s.advance();
-    second = s.name();
+    std::string_view first = s.keyword();
+    if (s.accept(':')) {
+    }
+    second = s.keyword();
     return first;
 }
 
 std::string_view withoutDot(std::string_view w) {
-    return (!w.empty() && w[0] == '.') ? w.substr(1) : w;
+    if (w.empty() || w[0] != '.') return w;
+    w.remove_prefix(1);
+    while (!w.empty() && isBlank(w[0])) w.remove_prefix(1);
+    return w;
 }
 
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
-    std::string_view word = s.name();
-    if (s.peek() == ':') {
-        s.advance();
-        word = s.name();
-    }
+    std::string_view word = s.keyword();
+    if (s.accept(':')) word = s.keyword();
     const Directive* d = findDirective(word);
     if (d == nullptr || !d->conditional) {
-        d = findDirective(s.name());  // "label IF ..." without a colon
+        d = findDirective(s.keyword());  // "label IF ..." without a colon
         if (d == nullptr || !d->conditional) return;
+    }
+    // An ELSEIF that may be taken reads its condition as an assembled line would, with the
+    // EQU names replaced.
+    if (d->handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
+        conditionals.back().parentActive && !conditionals.back().anyTaken) {
+        std::string_view replaced = text.substr(0, commentStart(text));
+        std::size_t operand = s.position();
+        std::string_view rest =
+            replaced.substr(operand < replaced.size() ? operand : replaced.size());
+        if (!replaceEqus(rest)) return;
+        Scanner r(rest);
+        d->handler(*this, r, word);
+        return;
     }
     d->handler(*this, s, word);
 }
@@ -79,7 +108,9 @@ void Context::handleRecordedLine(const SourceLine& line) {
     auto is = [&](std::string_view w) {
         return equalsIgnoreCase(withoutDot(first), w) || equalsIgnoreCase(withoutDot(second), w);
     };
-    if (options.listing) listing.note(address, output.size(), 0, line.text);
+    if (options.listing && (expansionFrames == 0 || options.listExpansions)) {
+        listing.note(address, output.size(), 0, line.text);
+    }
     if (is(opener)) {
         ++recording.depth;
     } else if (is(closer)) {
@@ -97,6 +128,29 @@ void Context::handleRecordedLine(const SourceLine& line) {
     }
 }
 
+namespace {
+
+// Whether the operand follows a mnemonic without a blank ("lda#0").
+bool gluedOperand(const Scanner& s) {
+    char c = s.peek();
+    return c != '\0' && !isBlank(c) && c != ';' && c != ':';
+}
+
+}  // namespace
+
+// asm6 reads "lda#0" as one word, a label; projects built with it rely on those bytes.
+void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
+    std::string_view t = s.text();
+    std::size_t start = static_cast<std::size_t>(mnemonic.data() - t.data());
+    std::size_t end = s.position();
+    while (end < t.size() && !isBlank(t[end]) && t[end] != ';') ++end;
+    std::string_view label = t.substr(start, end - start);
+    warning(quoteSource(label) + " looks like an instruction but is taken as a label (a blank " +
+            "after " + quoteSource(mnemonic) + " makes it one)");
+    defineLabel(label);
+    s.setPosition(end);
+}
+
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
     if (word[0] != '.') {
@@ -107,6 +161,15 @@ Keyword Context::lookUpKeyword(std::string_view word) {
     if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
     if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
     return k;
+}
+
+void Context::listLine(const SourceLine& line, bool expanded) {
+    std::uint64_t emitted = output.size() - currentOutputStart;
+    if (expanded && !options.listExpansions) {
+        listing.extendLast(currentOutputStart, emitted);  // the call line shows the bytes
+    } else {
+        listing.note(currentAddressStart, currentOutputStart, emitted, line.text);
+    }
 }
 
 void Context::assembleLine(const SourceLine& line) {
@@ -122,6 +185,7 @@ void Context::assembleLine(const SourceLine& line) {
         return;
     }
     lineHadError = false;
+    operandStopped = false;
     currentAddressStart = address;
     currentOutputStart = output.size();
     if (equsThisPass > 0) {
@@ -129,19 +193,19 @@ void Context::assembleLine(const SourceLine& line) {
         if (!replaceEqus(text)) return;
     }
 
+    const bool expanded = expansionFrames > 0;  // before this line pushes a macro call
     auto noteListing = [&] {
-        if (options.listing) {
-            listing.note(currentAddressStart, currentOutputStart,
-                         output.size() - currentOutputStart, line.text);
-        }
+        if (options.listing) listLine(line, expanded);
     };
     auto withoutComment = [](std::string_view t) { return t.substr(0, commentStart(t)); };
     Scanner s(text);
     s.skipBlanks();
     char c = s.peek();
     if (isNameStart(c) || c == '.') {
-        std::string_view word = s.name();
-        if (s.peek() == ':') {
+        std::string_view word = s.keyword();
+        std::size_t afterWord = s.position();
+        s.skipBlanks();
+        if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
             s.advance();
             if (word[0] == '.') {
                 definiteError("a label cannot start with '.': " + quoteSource(word));
@@ -149,14 +213,12 @@ void Context::assembleLine(const SourceLine& line) {
             }
             defineLabel(word);
         } else {
-            std::size_t afterWord = s.position();
-            s.skipBlanks();
             bool assignment = s.peek() == '=' && s.peekAt(1) != '=';
             bool equ = false;
             if (assignment) {
                 s.advance();
-            } else if (s.peek() == 'e' || s.peek() == 'E') {
-                equ = s.acceptWord("EQU");
+            } else if (s.peek() == 'e' || s.peek() == 'E' || s.peek() == '.') {
+                equ = s.acceptDirective("EQU");
             }
             if (assignment || equ) {
                 if (word[0] == '.') {
@@ -170,17 +232,19 @@ void Context::assembleLine(const SourceLine& line) {
             }
             s.setPosition(afterWord);
             Keyword k = lookUpKeyword(word);
-            if (k.instruction != nullptr || k.directive != nullptr ||
-                (k.macro != nullptr && k.macro->definedPass == pass)) {
+            if (k.instruction != nullptr && gluedOperand(s)) {
+                gluedLabel(s, word);
+            } else if (k.instruction != nullptr || k.directive != nullptr ||
+                       (k.macro != nullptr && k.macro->definedPass == pass)) {
                 statement(s, word, k);
                 noteListing();
                 return;
-            }
-            if (word[0] == '.') {
+            } else if (word[0] == '.') {
                 definiteError("unknown directive " + quoteSource(word));
                 return;
+            } else {
+                defineLabel(word);
             }
-            defineLabel(word);
         }
     } else if (c == '+' || c == '-') {
         std::size_t start = s.position();
@@ -211,7 +275,7 @@ void Context::assembleLine(const SourceLine& line) {
     }
     if (!s.atEnd()) {
         std::size_t at = s.position();
-        std::string_view word = s.name();
+        std::string_view word = s.keyword();
         if (word.empty()) {
             s.setPosition(at);
             definiteError("expected an instruction or directive, found " +
@@ -226,6 +290,9 @@ void Context::assembleLine(const SourceLine& line) {
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
     if (k.instruction != nullptr) {
         encodeInstruction(*this, *k.instruction, s);
+        // The operand was read whole unless its parse failed, whatever its value.
+        if (!operandStopped) expectEnd(s);
+        return;
     } else if (k.directive != nullptr) {
         k.directive->handler(*this, s, word);
     } else if (k.macro != nullptr) {

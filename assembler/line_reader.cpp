@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host_files.h"
+
 namespace asm6 {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr std::size_t BLOCK_BYTES = 64 * 1024;
 
 }  // namespace
 
-std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* openForReading(const std::string& path) { return openHostFile(path, "rb"); }
 
 LineReader::~LineReader() { close(); }
 

@@ -32,6 +32,12 @@ void Listing::note(std::int64_t address, std::uint64_t outputStart, std::uint64_
     texts_.append(text);
 }
 
+void Listing::extendLast(std::uint64_t outputStart, std::uint64_t outputLength) {
+    if (entries_.empty() || outputLength == 0) return;
+    Entry& e = entries_.back();
+    if (e.outputStart + e.outputLength == outputStart) e.outputLength += outputLength;
+}
+
 std::string Listing::render(const std::vector<std::uint8_t>& output) const {
     std::string out;
     out.reserve(texts_.size() + entries_.size() * 40);

@@ -14,6 +14,9 @@ class Listing {
     void clear();
     void note(std::int64_t address, std::uint64_t outputStart, std::uint64_t outputLength,
               std::string_view text);
+    // Adds bytes emitted by lines not listed themselves (a macro's expansion) to the last
+    // entry, when they follow its own.
+    void extendLast(std::uint64_t outputStart, std::uint64_t outputLength);
     // "ADDR  BYTES  TEXT" lines, the bytes taken from output.
     std::string render(const std::vector<std::uint8_t>& output) const;
 

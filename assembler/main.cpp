@@ -5,10 +5,28 @@
 
 #include "assembler.h"
 #include "command_line.h"
+#include "host_files.h"
 #include "output_file.h"
 
+namespace {
+
+// An OUTPUT or LISTING that names a file the assembly read would destroy it: refused before
+// anything is written.
+bool namesAnInput(const std::string& target, const asm6::AssemblyResult& result, const char* what) {
+    for (const std::string& input : result.filesRead) {
+        if (asm6::sameFile(target, input)) {
+            std::fprintf(stderr, "%s: error: the %s names '%s', a file the assembly reads\n",
+                         target.c_str(), what, input.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = asm6::hostArguments(argc, argv);
     asm6::CommandLine cl = asm6::parseCommandLine(args);
     if (cl.action == asm6::CommandLine::Action::Help) {
         std::fputs(asm6::USAGE, stdout);
@@ -18,10 +36,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "asm6: %s\n%s", cl.error.c_str(), asm6::USAGE);
         return 2;
     }
+    if (asm6::statPath(cl.source).kind == asm6::PathKind::Missing &&
+        asm6::statPath(cl.source + ".asm").kind == asm6::PathKind::Regular) {
+        asm6::useSource(cl, cl.source + ".asm");  // "asm6 final" assembles final.asm
+    }
     asm6::AssembleOptions options;
     options.defines = cl.defines;
     options.listing = cl.listing;
+    options.listExpansions = cl.listExpansions;
     asm6::AssemblyResult result = asm6::assembleFile(cl.source, cl.source, options);
+    for (const asm6::Diagnostic& d : result.warnings) {
+        std::fprintf(stderr, "%s\n", asm6::formatWarning(d).c_str());
+    }
+    if (result.warningCount > result.warnings.size()) {
+        std::string more = std::to_string(result.warningCount - result.warnings.size());
+        std::fprintf(stderr, "asm6: %s more warnings not shown\n", more.c_str());
+    }
+    bool clash = namesAnInput(cl.output, result, "output");
+    if (cl.listing && namesAnInput(cl.listingPath, result, "listing")) clash = true;
     if (!result.ok) {
         for (const asm6::Diagnostic& d : result.errors) {
             std::fprintf(stderr, "%s\n", asm6::formatDiagnostic(d).c_str());
@@ -32,6 +64,7 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
+    if (clash) return 1;
     std::string why;
     std::string_view bytes(reinterpret_cast<const char*>(result.output.data()),
                            result.output.size());

@@ -7,7 +7,7 @@ namespace asm6 {
 namespace {
 
 // After an expression: nothing, or ",X" / ",Y".
-OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& message) {
+inline OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& message) {
     if (!s.accept(',')) return OperandStatus::Ok;
     if (s.acceptLetter('X')) {
         operand.syntax = OperandSyntax::DirectX;
@@ -38,13 +38,21 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
 
     if (s.accept('#')) {
         operand.syntax = OperandSyntax::Immediate;
-        return parser.parse(s, operand.value) ? OperandStatus::Ok : OperandStatus::ExpressionFailed;
+        operand.hash = true;
+        operand.exprStart = s.position();
+        if (!parser.parse(s, operand.value)) return OperandStatus::ExpressionFailed;
+        operand.exprEnd = s.position();
+        if (s.atEnd() || s.peek() != ',') return OperandStatus::Ok;
+        operand.syntax = OperandSyntax::Direct;  // "#name,x": asm6 drops the '#'
+        return indexSuffix(s, operand, message);
     }
 
     if (s.peek() == '(') {
         s.advance();
         Value inner;
+        operand.exprStart = s.position();
         if (parser.parse(s, inner)) {
+            operand.exprEnd = s.position();
             if (s.accept(',')) {
                 if (s.acceptLetter('X') && s.accept(')') && s.atEnd()) {
                     operand.syntax = OperandSyntax::IndirectX;
@@ -75,7 +83,9 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
     }
 
     operand.syntax = OperandSyntax::Direct;
+    operand.exprStart = s.position();
     if (!parser.parse(s, operand.value)) return OperandStatus::ExpressionFailed;
+    operand.exprEnd = s.position();
     return indexSuffix(s, operand, message);
 }
 

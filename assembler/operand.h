@@ -26,6 +26,8 @@ enum class OperandSyntax {
 struct Operand {
     OperandSyntax syntax = OperandSyntax::None;
     Value value;
+    bool hash = false;  // written with '#': Immediate, or DirectX / DirectY ("#name,x")
+    std::size_t exprStart = 0, exprEnd = 0;  // the value's expression in the scanned text
 };
 
 enum class OperandStatus { Ok, ExpressionFailed, Malformed };

@@ -1,60 +1,78 @@
 #include "output_file.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "host_files.h"
+#include "path_text.h"
 
 namespace asm6 {
 
 namespace {
 
-std::string temporaryBeside(const std::string& target) {
-    std::random_device device;
-    auto salt = static_cast<unsigned long long>(device()) ^
-                static_cast<unsigned long long>(
-                    std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[32];
-    for (int i = 0; i < 12; ++i) {
-        suffix[i] = "0123456789abcdef"[salt & 15];
-        salt >>= 4;
+constexpr int CREATE_ATTEMPTS = 16;
+
+// A short name, so that the temporary file fits wherever the target's own name does.
+std::string temporaryName(const std::string& folder, std::uint64_t salt) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".asm6-%08llx.tmp",
+                  static_cast<unsigned long long>(salt & 0xFFFFFFFFu));
+    return joinPath(folder, name);
+}
+
+bool writeAll(std::FILE* out, std::string_view bytes) {
+    std::setvbuf(out, nullptr, _IONBF, 0);  // the bytes are in one block already: one write
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    written = std::fflush(out) == 0 && written;
+    return std::fclose(out) == 0 && written;
+}
+
+bool writeInto(const std::string& target, std::string_view bytes, std::string& error) {
+    std::FILE* out = openHostFile(target, "wb");
+    if (out == nullptr) {
+        error = "cannot open it for writing";
+        return false;
     }
-    suffix[12] = '\0';
-    return target + "." + suffix + ".tmp";
+    if (!writeAll(out, bytes)) {
+        error = "write failed";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error) {
-    if (statPath(target).kind == PathKind::Folder) {
+    PathStatus status = statPath(target);
+    if (status.kind == PathKind::Folder) {
         error = "it is a folder";
         return false;
     }
-    std::string temp = temporaryBeside(target);
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (status.kind == PathKind::Other) return writeInto(target, bytes, error);
+    // Through a link, the file it leads to is replaced, and the link stays.
+    std::string real = status.kind == PathKind::Regular ? resolvedPath(target) : target;
+    std::mt19937_64 random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        std::random_device{}());
+    std::string temp;
+    std::FILE* out = nullptr;
+    for (int i = 0; i < CREATE_ATTEMPTS && out == nullptr; ++i) {
+        temp = temporaryName(parentFolder(real), random());
+        out = createNewFile(temp);
+    }
     if (out == nullptr) {
         error = "cannot create a file in its folder";
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    written = std::fflush(out) == 0 && written;
-    written = std::fclose(out) == 0 && written;
-    if (!written) {
-        std::remove(temp.c_str());
+    if (!writeAll(out, bytes)) {
+        removeHostFile(temp);
         error = "write failed";
         return false;
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        // Some systems refuse to rename onto an existing file; replace it in two steps then.
-        std::remove(target.c_str());
-        if (std::rename(temp.c_str(), target.c_str()) != 0) {
-            error = std::strerror(errno);
-            std::remove(temp.c_str());
-            return false;
-        }
+    if (!replaceFile(temp, real, error)) {
+        removeHostFile(temp);
+        return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
-// Writing a result file whole or not at all: the bytes go to a temporary file in the same
-// folder, which then replaces the target in one rename. A failed write leaves the target as it
-// was and removes the temporary file.
+// Writing a result file whole or not at all. A regular file (or a new one) gets the bytes in a
+// temporary file of a short name of its own in the same folder, which then replaces it in one
+// step; a failed write leaves it as it was and removes the temporary file. Anything else that
+// exists there (a device, a FIFO) is opened and written into, never replaced.
 #pragma once
 
 #include <string>

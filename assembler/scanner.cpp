@@ -20,6 +20,30 @@ bool Scanner::acceptWord(std::string_view word) {
     return false;
 }
 
+std::string_view Scanner::afterLoneDot(std::string_view dot) {
+    std::size_t start = pos_ - 1;
+    std::size_t afterDot = pos_;
+    skipBlanks();
+    if (pos_ == afterDot || pos_ >= text_.size() || !isNameStart(text_[pos_])) {
+        pos_ = afterDot;
+        return dot;
+    }
+    name();
+    return text_.substr(start, pos_ - start);
+}
+
+bool Scanner::acceptDirective(std::string_view word) {
+    std::size_t saved = pos_;
+    std::string_view w = keyword();
+    if (!w.empty() && w[0] == '.') {
+        w.remove_prefix(1);
+        while (!w.empty() && isBlank(w[0])) w.remove_prefix(1);
+    }
+    if (equalsIgnoreCase(w, word)) return true;
+    pos_ = saved;
+    return false;
+}
+
 std::string_view Scanner::peekName() {
     std::size_t saved = pos_;
     std::string_view n = name();

@@ -20,7 +20,7 @@ enum CharClass : std::uint8_t {
     CHAR_LETTER = 4,
     CHAR_HEX = 8,
     CHAR_NAME_START = 16,  // a letter, '_' or '@' (local)
-    CHAR_NAME = 32,        // a letter, a digit, '_' or '.' (DC.B, DS.W)
+    CHAR_NAME = 32,        // a letter, a digit, '_', '.' (DC.B, DS.W) or '@' (next@input)
     CHAR_BINARY = 64,      // may start a binary operator
     CHAR_UNARY = 128,      // a unary operator
 };
@@ -33,7 +33,7 @@ inline constexpr std::array<std::uint8_t, 256> CHAR_CLASSES = [] {
         table[c] = table[c + 32] = CHAR_LETTER | hex | CHAR_NAME_START | CHAR_NAME;
     }
     table['_'] = CHAR_NAME_START | CHAR_NAME;
-    table['@'] = CHAR_NAME_START;
+    table['@'] = CHAR_NAME_START | CHAR_NAME;
     table['.'] = CHAR_NAME;
     for (int c : {'|', '&', '^', '=', '!', '<', '>', '+', '-', '*', '/', '%'})
         table[c] |= CHAR_BINARY;
@@ -102,6 +102,16 @@ class Scanner {
         }
         return text_.substr(start, pos_ - start);
     }
+    // A name, or a directive written with blanks after its dot (". dsb"): the view then runs
+    // from the dot to the end of the directive's name.
+    std::string_view keyword() {
+        std::string_view n = name();
+        if (n.size() != 1 || n[0] != '.') return n;
+        return afterLoneDot(n);
+    }
+    // Skips blanks; consumes the directive word (with or without its dot, ". equ" too) when
+    // it equals word, ignoring case.
+    bool acceptDirective(std::string_view word);
     // The same with the name's hash, for a symbol lookup.
     SymbolName hashedName() {
         skipBlanks();
@@ -135,6 +145,8 @@ class Scanner {
     std::string_view upcoming() const;
 
   private:
+    std::string_view afterLoneDot(std::string_view dot);
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };

@@ -73,6 +73,7 @@ std::uint32_t SourceFiles::addText(std::string displayName, std::string folder, 
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = std::move(folder);
+    sourceBytes_ += text.size();
     file->text = std::move(text);
     file->inMemory = true;
     files_.push_back(std::move(file));
@@ -89,6 +90,7 @@ LoadResult SourceFiles::loadSource(const std::string& path, std::string displayN
     std::uint64_t size = 0;
     LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, size);
     if (result.status != LoadStatus::Ok) return result;
+    sourceBytes_ += size;
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = parentFolder(path);
@@ -98,6 +100,15 @@ LoadResult SourceFiles::loadSource(const std::string& path, std::string displayN
     id = static_cast<std::uint32_t>(files_.size() - 1);
     byIdentity_.emplace(std::move(identity), id);
     return {};
+}
+
+std::vector<std::string> SourceFiles::pathsRead() const {
+    std::vector<std::string> paths;
+    for (const auto& file : files_) {
+        if (!file->inMemory) paths.push_back(file->path);
+    }
+    paths.insert(paths.end(), binaryPaths_.begin(), binaryPaths_.end());
+    return paths;
 }
 
 LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileSize,
@@ -112,6 +123,7 @@ LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileS
             readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data);
         if (result.status != LoadStatus::Ok) return result;
         loadedBinaryBytes_ += data.size();
+        binaryPaths_.push_back(path);
         it = binaries_.emplace(std::move(identity), std::move(data)).first;
     }
     bytes = &it->second;

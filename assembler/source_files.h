@@ -47,11 +47,18 @@ class SourceFiles {
     LoadResult loadBinary(const std::string& path, std::uint64_t& fileSize,
                           const std::string*& bytes);
 
+    // The bytes of all sources checked so far (each file once).
+    std::uint64_t sourceBytes() const { return sourceBytes_; }
+    // Every file on disk the assembly has read: sources and binaries.
+    std::vector<std::string> pathsRead() const;
+
   private:
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
     std::unordered_map<std::string, std::string> binaries_;
+    std::vector<std::string> binaryPaths_;  // as first opened
     std::size_t loadedBinaryBytes_ = 0;
+    std::uint64_t sourceBytes_ = 0;
 };
 
 }  // namespace asm6

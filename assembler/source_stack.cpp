@@ -90,12 +90,13 @@ bool Context::openSource(Frame& frame, std::uint32_t fileId) {
     return frame.reader.openFile(file.path);
 }
 
-bool Context::countBytes(const SourceLine& line) {
-    bytesThisPass += line.text.size() + 1;
-    if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS) return true;
+bool Context::countBytesSlow(const SourceLine& line) {
     current = line;
-    fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
-    return false;
+    if (bytesThisPass > MAX_SOURCE_BYTES_PER_PASS) {
+        fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
+        return false;
+    }
+    return tooMuchWork();
 }
 
 bool Context::nextLine(SourceLine& line) {
@@ -129,7 +130,8 @@ bool Context::nextLine(SourceLine& line) {
                 --f.remaining;
                 f.next = 0;
                 f.scope = ++scopeCounter;
-                if (++linesThisPass > MAX_LINES_PER_PASS) {
+                if (++linesThisPass > MAX_LINES_PER_PASS || !addWork(WORK_PER_LINE)) {
+                    if (fatal) return false;
                     fatalError(
                         "more than 10000000 lines in one pass (macro and REPT lines counted)");
                     return false;
@@ -180,9 +182,8 @@ void Context::includeFile(std::string_view name) {
     for (char& c : cleaned) {
         if (c == '\\') c = '/';
     }
-    const SourceFile& includer = files.get(current.fileId);
-    std::string full = joinPath(includer.folder, cleaned);
-    std::string shown = normalPath(joinPath(parentFolder(includer.displayName), cleaned));
+    std::string full, shown;
+    locateFile(cleaned, full, shown);
     std::uint32_t id = 0;
     LoadResult r = files.loadSource(full, shown, id);
     if (r.status != LoadStatus::Ok) {
@@ -213,6 +214,7 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     std::string_view args = s.restOfOperand();
     s.setPosition(s.text().size());
     Frame& f = pushFrame(FrameKind::Macro);
+    f.calledFrom = current;
     f.macro = &macro;
     f.scope = ++scopeCounter;
     f.argumentText.assign(args);
@@ -241,11 +243,14 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     }
     if (f.arguments.size() > macro.parameters.size()) {
         std::size_t wanted = macro.parameters.size();
-        definiteError("macro " + quoteSource(macro.name) + " takes " + std::to_string(wanted) +
-                      (wanted == 1 ? " parameter" : " parameters") + ", not " +
-                      std::to_string(f.arguments.size()));
-        --expansionFrames;
+        std::size_t given = f.arguments.size();
+        f.arguments.resize(wanted);
+        // Projects written for asm6 rely on the extra ones being dropped.
         --depth;
+        warning("macro " + quoteSource(macro.name) + " takes " + std::to_string(wanted) +
+                (wanted == 1 ? " parameter" : " parameters") + ", not " + std::to_string(given) +
+                "; the extra arguments are ignored");
+        ++depth;
     }
 }
 
@@ -253,6 +258,7 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
     if (count == 0) return;
     if (body.size() == 0) {
         linesThisPass += count;  // an empty body still costs its repetitions
+        if (linesThisPass <= MAX_LINES_PER_PASS && !addWork(count * WORK_PER_LINE)) return;
         if (linesThisPass > MAX_LINES_PER_PASS) {
             fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
         }
@@ -263,6 +269,7 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
         return;
     }
     Frame& f = pushFrame(FrameKind::Repeat);
+    f.calledFrom = recording.where;
     std::swap(f.body, body);
     f.remaining = count - 1;
     f.scope = ++scopeCounter;

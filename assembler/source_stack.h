@@ -71,6 +71,7 @@ struct Frame {
     FrameKind kind = FrameKind::File;
     std::size_t ifBase = 0;   // conditionals open when the frame began; its own lie above
     std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
+    SourceLine calledFrom;    // Macro and Repeat: the call or the REPT line
 
     // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;

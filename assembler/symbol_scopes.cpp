@@ -1,5 +1,7 @@
 // The scope rules of names: which symbol a name means on the current line, and where a new
 // label or assignment goes.
+#include <unordered_map>
+
 #include "assembly_limits.h"
 #include "context.h"
 
@@ -37,7 +39,22 @@ bool Context::isNamelessSpelling(std::string_view spelling) {
 }
 
 Value Context::nameless(std::string_view spelling) {
-    if (spelling[0] == '-') return namelessLabels.before(spelling);
+    sawNameless = true;
+    bool back = spelling[0] == '-';
+    if (resolvingNameless != nullptr) {  // a fixup: the labels the line meant then
+        for (std::size_t i = 0; i < resolvingNamelessCount; ++i) {
+            const KeptNamelessUse& use = resolvingNameless[i];
+            if (std::string_view(fixupText).substr(use.text, use.length) == spelling) {
+                return namelessLabels.at(spelling, use.index);
+            }
+        }
+        return Value{0, false};
+    }
+    if (pass == 1) {
+        std::uint32_t seen = namelessLabels.seen(spelling);
+        if (!back || seen > 0) namelessUses.push_back({spelling, back ? seen - 1 : seen});
+    }
+    if (back) return namelessLabels.before(spelling);
     usedForward = true;
     return namelessLabels.after(spelling);
 }
@@ -101,10 +118,10 @@ void Context::defineLabel(std::string_view name) {
     if (!local && expansionFrames == 0) localScope = ++scopeCounter;
 }
 
-void Context::assign(std::string_view name, const Value& v) {
+Symbol* Context::assign(std::string_view name, const Value& v) {
     if (equDefinedNow(name)) {
         definiteError(quoteSource(name) + " is already defined with EQU");
-        return;
+        return nullptr;
     }
     Symbol* target = nullptr;
     SymbolName key(name);
@@ -117,22 +134,82 @@ void Context::assign(std::string_view name, const Value& v) {
     }
     if (target == nullptr) {
         std::uint32_t scope = name[0] == '@' ? localScope : 0;
-        if (!roomForSymbol(scope, key)) return;
+        if (!roomForSymbol(scope, key)) return nullptr;
         target = &symbols.obtain(scope, key);
     }
     if (target->definedPass == pass && target->kind == SymbolKind::Label) {
         definiteError(quoteSource(name) + " is already defined " +
                       whereText(files, target->fileId, target->line) + " as a label");
-        return;
+        return nullptr;
     }
     if (target->definedPass != pass) {
         target->fileId = current.fileId;
         target->line = current.line;
+    } else {
+        target->reassignedPass = pass;
     }
     target->kind = SymbolKind::Assigned;
     target->value = v.number;
     target->known = v.known;
     target->definedPass = pass;
+    return target;
+}
+
+void Context::defer(Symbol& symbol, std::string_view expression) {
+    DeferredAssignment d{&symbol, std::string(expression), {}, localScope, currentAddressStart};
+    for (std::size_t i = 0; i < depth; ++i) {
+        if (frames[i].kind != FrameKind::File) d.scopes.push_back(frames[i].scope);
+    }
+    deferred.push_back(std::move(d));
+}
+
+void Context::solveDeferred() {
+    if (deferred.empty()) return;
+    // A worklist: a definition that is still unknown waits for the first unknown symbol it
+    // names and is tried again once that one gets its value, so every definition is tried
+    // about as often as it names such symbols, whatever the order of the chain.
+    bool savedForward = usedForward;
+    std::unordered_map<const Symbol*, std::vector<std::size_t>> waiting;
+    std::vector<std::size_t> queue;
+    for (std::size_t i = 0; i < deferred.size(); ++i) queue.push_back(i);  // the last on top
+    while (!queue.empty() && !fatal) {
+        DeferredAssignment& d = deferred[queue.back()];
+        queue.pop_back();
+        Symbol& sym = *d.symbol;
+        if (sym.known || sym.definedPass != pass || sym.reassignedPass == pass) continue;
+        if (!addWork(WORK_PER_BYTE * d.text.size() + WORK_PER_LINE)) break;
+        enterScopes(d.scopes.data(), d.scopes.size(), d.localScope, d.address);
+        Scanner s(d.text);
+        Value v;
+        if (!parser.parse(s, v)) continue;
+        if (v.known) {
+            sym.value = v.number;
+            sym.known = true;
+            if (auto it = waiting.find(&sym); it != waiting.end()) {
+                queue.insert(queue.end(), it->second.begin(), it->second.end());
+                waiting.erase(it);
+            }
+            continue;
+        }
+        std::string_view name = parser.firstUnknown();
+        if (name.empty()) continue;
+        const Symbol* blocker = findVisible(SymbolName(name));
+        if (blocker != nullptr && blocker->definedPass == pass && !blocker->known) {
+            waiting[blocker].push_back(static_cast<std::size_t>(&d - deferred.data()));
+        }
+    }
+    leaveScopes();
+    // One still unknown makes a second pass, which reports it.
+    for (const DeferredAssignment& d : deferred) {
+        // A name given another value later in the pass: which one a line between meant is for
+        // a second pass to say.
+        bool reassigned = d.symbol->reassignedPass == pass;
+        if ((reassigned || !d.symbol->known) && d.symbol->definedPass == pass && pass == 1) {
+            anotherPass = true;
+        }
+    }
+    deferred.clear();
+    usedForward = savedForward;
 }
 
 }  // namespace asm6

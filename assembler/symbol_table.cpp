@@ -66,14 +66,29 @@ Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
     return e->symbol;
 }
 
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xD6E8FEB86659FD93ull;
+}
+
+}  // namespace
+
 bool SymbolTable::settle(std::uint32_t pass) {
     bool changed = false;
+    digest_ = 0;
+    firstMoved_ = 0;
     for (std::size_t i = 0; i < count_; ++i) {
         Symbol& s = entry(i).symbol;
         if (s.definedPass == pass) {
             bool same = s.settledPass + 1 == pass && s.settledKnown == s.known &&
                         (!s.known || s.settledValue == s.value);
             if (!same) changed = true;
+            if (!same && firstMoved_ == 0 && s.settledPass + 1 == pass) firstMoved_ = i + 1;
+            digest_ = mix(digest_, (static_cast<std::uint64_t>(i) << 33) |
+                                       (static_cast<std::uint64_t>(s.known) << 32) |
+                                       static_cast<std::uint32_t>(s.value));
             s.settledValue = s.value;
             s.settledKnown = s.known;
             s.settledPass = pass;
@@ -115,8 +130,29 @@ Value NamelessLabels::after(std::string_view spelling) const {
     return Value{it->second.addresses[it->second.seen], true};
 }
 
+std::uint32_t NamelessLabels::seen(std::string_view spelling) const {
+    auto it = lists_.find(spelling);
+    return it == lists_.end() ? 0 : it->second.seen;
+}
+
+Value NamelessLabels::at(std::string_view spelling, std::uint32_t index) const {
+    auto it = lists_.find(spelling);
+    if (it == lists_.end() || index >= it->second.seen) return Value{0, false};
+    return Value{it->second.addresses[index], true};
+}
+
 bool NamelessLabels::isSpelling(std::string_view spelling) const {
     return lists_.find(spelling) != lists_.end();
+}
+
+std::uint64_t NamelessLabels::stateDigest() const {
+    std::uint64_t h = 0;
+    for (const auto& [spelling, list] : lists_) {
+        std::uint64_t l = std::hash<std::string>{}(spelling);
+        for (std::int32_t a : list.addresses) l = mix(l, static_cast<std::uint32_t>(a));
+        h += l;  // the map's order does not count
+    }
+    return h;
 }
 
 bool NamelessLabels::settle() {

@@ -34,6 +34,7 @@ struct Symbol {
     std::int32_t settledValue = 0;
     bool settledKnown = false;
     std::uint32_t settledPass = 0;
+    std::uint32_t reassignedPass = 0;  // a pass in which "=" gave it a value more than once
 };
 
 class SymbolTable {
@@ -67,6 +68,15 @@ class SymbolTable {
     }
     // Ends pass `pass`: true when a symbol got, lost or changed its value since the last pass.
     bool settle(std::uint32_t pass);
+    // After settle(): a digest of every value the pass ended with, and the first symbol (in
+    // the order they were made) whose value moved, with its name.
+    std::uint64_t stateDigest() const { return digest_; }
+    const Symbol* firstMoved(std::string_view& name) {
+        if (firstMoved_ == 0) return nullptr;
+        const Entry& e = entry(firstMoved_ - 1);
+        name = std::string_view(e.name, e.length);
+        return &e.symbol;
+    }
     std::size_t size() const { return count_; }
 
   private:
@@ -116,6 +126,8 @@ class SymbolTable {
     // Raw storage: an entry's memory is touched only when the entry is made.
     std::vector<Entry*> chunks_;
     std::size_t count_ = 0;
+    std::uint64_t digest_ = 0;
+    std::size_t firstMoved_ = 0;  // entry number + 1
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
@@ -134,9 +146,15 @@ class NamelessLabels {
     // Nearest label of that spelling after the current line (from the previous pass).
     Value after(std::string_view spelling) const;
     bool isSpelling(std::string_view spelling) const;
+    // How many labels of that spelling this pass has met so far.
+    std::uint32_t seen(std::string_view spelling) const;
+    // The index-th label of that spelling in this pass (unknown when there is none).
+    Value at(std::string_view spelling, std::uint32_t index) const;
     // Ends the pass: true when a label moved, appeared or went away.
     bool settle();
     bool changed() const { return changed_; }
+    // After settle(): a digest of every label's address.
+    std::uint64_t stateDigest() const;
 
   private:
     struct List {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times our assembler against ca65+ld65 and xa on the same large program.
 
-    python3 bench/assembler_bench.py --asm6 build/bin/_asm6/asm6 [--runs 10]
+    python3 bench/assembler_bench.py --asm6 build/bin/_asm6/asm6 [--runs 10] [--baseline OLD]
 
 Writes the program in the three dialects (bench_source.py), checks that the three outputs
 are the same bytes, then runs each tool several times, interleaved, each run started by
@@ -20,16 +20,19 @@ import sys
 import tempfile
 
 from bench_source import benchSources
+from stress_sources import STRESS
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RAW_BINARY_CONFIG = os.path.join(HERE, "raw_binary.cfg")
 SPEED_TARGET = 2.0
 
 
-def commandsFor(tool, work, stem, asm6):
+def commandsFor(tool, work, stem, asm6, baseline=None):
     src = os.path.join(work, stem)
     if tool == "ours":
         return [[asm6, "-q", src + ".asm", src + ".ours.bin"]]
+    if tool == "baseline":
+        return [[baseline, "-q", src + ".asm", src + ".baseline.bin"]]
     if tool == "ca65+ld65":
         return [[shutil.which("ca65"), "-o", src + ".o", src + ".s"],
                 [shutil.which("ld65"), "-C", RAW_BINARY_CONFIG, "-o", src + ".ca65.bin",
@@ -38,7 +41,8 @@ def commandsFor(tool, work, stem, asm6):
 
 
 def outputOf(tool, work, stem):
-    suffix = {"ours": ".ours.bin", "ca65+ld65": ".ca65.bin", "xa": ".xa.bin"}[tool]
+    suffix = {"ours": ".ours.bin", "baseline": ".baseline.bin", "ca65+ld65": ".ca65.bin",
+              "xa": ".xa.bin"}[tool]
     return os.path.join(work, stem + suffix)
 
 
@@ -95,19 +99,33 @@ def machine():
     return "%s, nproc %d" % (model, os.cpu_count() or 0)
 
 
-def bench(name, lines, tools, work, asm6, runs, runner):
-    """Generates, verifies and times one program; returns {tool: (median s, min s, KiB)}."""
-    (ours, ca65, xa), src = benchSources(lines)
+def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=None):
+    """Generates, verifies and times one program (the bench generator's of that many lines,
+    or the given texts); returns {tool: (median s, min s, KiB, max s)}."""
+    if texts is None:
+        (ours, ca65, xa), src = benchSources(lines)
+        described = "%d lines in ours (%d macro calls)" % (len(src.ours), src.expansions)
+    else:
+        ours, ca65, xa = texts
+        described = "%d lines in ours" % ours.count("\n")
+        if xa is None:
+            tools = [t for t in tools if t != "xa"]
     stem = name
     for text, suffix in ((ours, ".asm"), (ca65, ".s"), (xa, ".xa")):
+        if text is None:
+            continue
         with open(os.path.join(work, stem + suffix), "w") as f:
             f.write(text)
-    print("%s: %d lines in ours (%d macro calls), %d for ca65, %d for xa" % (
-        name, len(src.ours), src.expansions, ca65.count("\n"), xa.count("\n")))
+    print("%s: %s, %d for ca65, %s for xa" % (
+        name, described, ca65.count("\n"), "%d" % xa.count("\n") if xa else "none"))
 
     outputs = {}
-    for tool in tools:
-        if not checkedRun(commandsFor(tool, work, stem, asm6)):
+    for tool in list(tools):
+        if not checkedRun(commandsFor(tool, work, stem, asm6, baseline)):
+            if tool == "baseline":  # an older build may not take every program
+                print("  the baseline failed on the %s program; not timed" % name)
+                tools = [t for t in tools if t != "baseline"]
+                continue
             print("  %s failed on the %s program; nothing timed" % (tool, name))
             return None
         with open(outputOf(tool, work, stem), "rb") as f:
@@ -127,7 +145,7 @@ def bench(name, lines, tools, work, asm6, runs, runner):
         # Rotated so that no tool always runs right after another's cache misses.
         order = tools[run % len(tools):] + tools[:run % len(tools)]
         for tool in order:
-            sample = runOnce(runner, commandsFor(tool, work, stem, asm6))
+            sample = runOnce(runner, commandsFor(tool, work, stem, asm6, baseline))
             if sample is None:
                 print("  %s failed in a timed run" % tool)
                 return None
@@ -136,16 +154,20 @@ def bench(name, lines, tools, work, asm6, runs, runner):
     for tool, s in samples.items():
         walls = [w for w, _ in s]
         result[tool] = (statistics.median(walls), min(walls),
-                        statistics.median([p for _, p in s]))
+                        statistics.median([p for _, p in s]), max(walls))
     return result
 
 
 def report(name, result):
-    print("\n  %-12s %12s %12s %14s" % (name, "median", "fastest", "peak memory"))
-    for tool, (median, fastest, kib) in result.items():
-        print("  %-12s %9.1f ms %9.1f ms %10.1f MiB" % (
-            tool, median * 1000, fastest * 1000, kib / 1024))
-    refs = {t: r for t, r in result.items() if t != "ours"}
+    print("\n  %-14s %12s %12s %12s %14s" % (name, "median", "fastest", "slowest",
+                                             "peak memory"))
+    for tool, (median, fastest, kib, slowest) in result.items():
+        print("  %-14s %9.1f ms %9.1f ms %9.1f ms %10.1f MiB" % (
+            tool, median * 1000, fastest * 1000, slowest * 1000, kib / 1024))
+    if "baseline" in result and "ours" in result:
+        print("  ours against the baseline: %.2fx as fast, %.2fx its peak memory" % (
+            result["baseline"][0] / result["ours"][0], result["ours"][2] / result["baseline"][2]))
+    refs = {t: r for t, r in result.items() if t not in ("ours", "baseline")}
     if "ours" not in result or not refs:
         return True
     faster = min(refs, key=lambda t: refs[t][0])
@@ -163,8 +185,17 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--asm6", required=True, help="our assembler")
     parser.add_argument("--lines", type=int, default=50000, help="lines of the main program")
-    parser.add_argument("--xa-lines", type=int, default=20000,
-                        help="lines of the program that xa can take as well")
+    parser.add_argument("--xa-lines", default="20000",
+                        help="lines of the program that xa can take as well; several sizes "
+                             "separated by commas give one program each")
+    parser.add_argument("--stress", default="",
+                        help="stress programs to time as well, separated by commas, or 'all': "
+                             + ", ".join(STRESS))
+    parser.add_argument("--only-ours", action="store_true",
+                        help="time ours (and the baseline) only, for programs the references "
+                             "take minutes on")
+    parser.add_argument("--baseline", help="another build of ours, timed in the same rounds "
+                                           "(before and after a change)")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--keep", help="folder for the sources and outputs (else a temp one)")
     parser.add_argument("--runner", help="the built peak_memory program (else built here)")
@@ -176,15 +207,19 @@ def main(argv):
         return 1
 
     references = []
-    if shutil.which("ca65") and shutil.which("ld65"):
+    if args.only_ours:
+        pass
+    elif shutil.which("ca65") and shutil.which("ld65"):
         references.append("ca65+ld65")
     else:
         print("ca65/ld65 not installed (Debian package cc65): not compared")
-    if shutil.which("xa"):
+    if args.only_ours:
+        pass
+    elif shutil.which("xa"):
         references.append("xa")
     else:
         print("xa not installed (Debian package xa65): not compared")
-    print("machine: %s" % machine())
+    print("machine: %s; load average %.2f %.2f %.2f" % ((machine(),) + os.getloadavg()))
 
     work = args.keep or tempfile.mkdtemp(prefix="asm_bench_")
     os.makedirs(work, exist_ok=True)
@@ -194,11 +229,23 @@ def main(argv):
         return 1
     ok = True
     results = []
-    plans = [("large", args.lines, ["ours"] + [r for r in references if r != "xa"])]
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
+    ours = ["ours"] + (["baseline"] if baseline else [])
+    plans = []
+    if args.lines > 0:
+        plans.append(("large", args.lines, ours + [r for r in references if r != "xa"]))
     if "xa" in references:
-        plans.append(("xa-sized", args.xa_lines, ["ours"] + references))
+        sizes = [int(n) for n in args.xa_lines.split(",") if n.strip()]
+        for n in sizes:
+            name = "xa-sized" if len(sizes) == 1 else "xa-sized-%d" % n
+            plans.append((name, n, ours + references))
+    stress = list(STRESS) if args.stress == "all" else [
+        n for n in args.stress.split(",") if n.strip()]
+    for n in stress:
+        plans.append(("stress-" + n, STRESS[n](), ours + references))
     for name, lines, tools in plans:
-        result = bench(name, lines, tools, work, asm6, args.runs, runner)
+        texts = lines if isinstance(lines, list) else None
+        result = bench(name, lines, tools, work, asm6, args.runs, runner, baseline, texts)
         if result is None:
             ok = False
             continue
@@ -206,6 +253,7 @@ def main(argv):
     met = True
     for name, result in results:
         met = report(name, result) and met
+    print("\nload average at the end: %.2f %.2f %.2f" % os.getloadavg())
     if not args.keep and ok:
         shutil.rmtree(work)
     if not ok:

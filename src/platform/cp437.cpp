@@ -137,6 +137,15 @@ std::string utf8ToCp437(std::string_view text) {
     return codes;
 }
 
+std::u16string cp437ToUtf16(std::string_view codes) {
+    std::u16string out;
+    out.reserve(codes.size());
+    for (char c : codes) {
+        out += static_cast<char16_t>(cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+    return out;
+}
+
 Utf8Step decodeUtf8(std::string_view bytes) {
     using Status = Utf8Step::Status;
     const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };

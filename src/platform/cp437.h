@@ -40,6 +40,9 @@ std::string cp437ToUtf8(std::string_view codes);
 // '?', and a byte that begins no well-formed character (also a character cut at the end) is
 // the code of the same value.
 std::string utf8ToCp437(std::string_view text);
+// 8-bit text as UTF-16, each code through cp437ToUnicode (every glyph lies in the Basic
+// Multilingual Plane, so one unit per code): what a system with UTF-16 names sees.
+std::u16string cp437ToUtf16(std::string_view codes);
 
 // One step of decoding UTF-8 from the start of some bytes.
 struct Utf8Step {

@@ -95,7 +95,10 @@ void drawMessageBox(ScreenCells& cells, std::string_view caption, std::string_vi
     put(cells, bottom, right, FRAME_BOTTOM_RIGHT);
 
     if (!caption.empty()) {
-        const std::string title = " " + std::string(caption) + " ";
+        // Appended rather than " " + caption: GCC 12 (mingw-w64) warns falsely about the latter.
+        std::string title = " ";
+        title += caption;
+        title += ' ';
         const int titleLength = std::min(static_cast<int>(title.size()), boxWidth - 2);
         putText(cells, top, left + 1 + (boxWidth - 2 - titleLength) / 2, title, titleLength);
     }

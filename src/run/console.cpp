@@ -56,21 +56,18 @@ void Console::printText(std::string_view text, bool lineEnd) { place(text, lineE
 void Console::printPlainLine(std::string_view text) { place(text, true, true); }
 
 void Console::place(std::string_view text, bool lineEnd, bool literal) {
-    if (pendingWrap_) {
-        if (!text.empty()) {
-            newLine();
-            pendingWrap_ = false;
-        } else if (lineEnd) {
-            pendingWrap_ = false;
-        }
-    }
     bool endedWithNewLine = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto code = static_cast<std::uint8_t>(text[i]);
         endedWithNewLine = false;
         if (code == BELL_CODE && !literal) {
+            // Writes nothing and leaves the cursor, a pending wrap included, where it stands.
             platform_.sleep(BELL_PAUSE_MS);
             continue;
+        }
+        if (pendingWrap_) {
+            newLine();
+            pendingWrap_ = false;
         }
         cellAt(*screen_, row_, column_) = Cell{code, TEXT_COLOUR};
         ++column_;
@@ -84,7 +81,11 @@ void Console::place(std::string_view text, bool lineEnd, bool literal) {
             }
         }
     }
-    if (lineEnd && !endedWithNewLine) newLine();
+    if (lineEnd) {
+        // After a pending wrap the line end is that one new line.
+        pendingWrap_ = false;
+        if (!endedWithNewLine) newLine();
+    }
     present();
 }
 

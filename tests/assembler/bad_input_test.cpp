@@ -74,18 +74,23 @@ TEST(AssemblerBadInput, MutuallyRecursiveEqu) {
     EXPECT_EQ(r.errors[0].line, 3u);
 }
 
+#define WORK                                                                                 \
+    "too much work for a source of this size (a REPT, macro or EQU that grows too much, or " \
+    "too many passes)\n"
+
 TEST(AssemblerBadInput, HugeRepeats) {
     struct Row {
         const char* source;
         const char* expected;
     };
     for (Row row : {
-             Row{"rept 1000000000\n nop\nendr",
-                 "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 1000000000\n nop\nendr", "2: " WORK},
              Row{"rept 1000000000\nendr",
                  "2: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
-             Row{"rept 100000\nrept 100000\nrept 100000\nendr\nendr\nendr",
-                 "4: more than 10000000 lines in one pass (macro and REPT lines counted)\n"},
+             Row{"rept 100000\nrept 100000\nrept 100000\nendr\nendr\nendr", "4: " WORK},
+             // A REPT count that grows with every pass.
+             Row{" org 1\nrept x*4\n nop\nendr\nx: nop", "3: " WORK},
+             Row{"rept 2000000\n db ((((((((((((((((((((1))))))))))))))))))))\nendr", "2: " WORK},
              Row{"rept 20000\n dsb 1000\nendr", "2: output larger than 16 MiB\n"},
              Row{"rept 2000000\nl: nop\nendr",
                  "2: more than 1000000 symbols (labels in a long REPT?)\n"},
@@ -99,6 +104,34 @@ TEST(AssemblerBadInput, HugeRepeats) {
         asm6::AssemblyResult r = assembleSource(row.source);
         EXPECT_EQ(errorText(r), row.expected) << row.source;
     }
+}
+
+// The lines of one pass are bounded too, for a source large enough to be given the work.
+TEST(AssemblerBadInput, LinesOfOnePass) {
+    std::string source = "; " + std::string(6'000'000, 'x') + "\nrept 20000000\n nop\nendr\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    EXPECT_EQ(errorText(r),
+              "3: more than 10000000 lines in one pass (macro and REPT lines counted)\n");
+}
+
+// An EQU that swallows the next one's keyword made this repeat ever more lines in every pass
+// and end with no message at all.
+TEST(AssemblerBadInput, EquThatGrowsARepeatEachPass) {
+    asm6::AssemblyResult r =
+        assembleSource(" dw x\nx equ i*equ i*2\nrept i*2\n dw x\nendr\nx# equ i\n");
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors[0].line, 4u);
+    EXPECT_EQ(r.errors[0].message, "unexpected 'i*2' after the operand");
+    ASSERT_EQ(r.errors[0].notes.size(), 1u);
+    EXPECT_EQ(r.errors[0].notes[0].line, 3u);
+}
+
+TEST(AssemblerBadInput, ManyMacroDefinitions) {
+    std::string source;
+    for (int i = 0; i <= 100'000; ++i) source += "macro m" + std::to_string(i) + "\nendm\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    EXPECT_EQ(errorText(r), "200001: more than 100000 macro definitions\n");
 }
 
 TEST(AssemblerBadInput, OpenBlocksEndWithEachRepetition) {
@@ -119,13 +152,15 @@ TEST(AssemblerBadInput, DeepAndCyclicIncludes) {
         t.write("deep" + std::to_string(i) + ".asm",
                 "include deep" + std::to_string(i + 1) + ".asm\n");
     }
-    asm6::AssemblyResult deep = asm6::assembleFile(t.path() / "deep0.asm", "deep0.asm", {});
+    asm6::AssemblyResult deep =
+        asm6::assembleFile((t.path() / "deep0.asm").string(), "deep0.asm", {});
     EXPECT_EQ(errorText(deep), "1: INCLUDE nested deeper than 64\n");
     ASSERT_EQ(deep.errors.size(), 1u);
     EXPECT_EQ(deep.errors[0].file, "deep64.asm");
 
     t.write("self.asm", "nop\ninclude self.asm\n");
-    asm6::AssemblyResult self = asm6::assembleFile(t.path() / "self.asm", "self.asm", {});
+    asm6::AssemblyResult self =
+        asm6::assembleFile((t.path() / "self.asm").string(), "self.asm", {});
     EXPECT_EQ(errorText(self), "2: include cycle: 'self.asm' is already being assembled\n");
 }
 

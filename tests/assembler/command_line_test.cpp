@@ -38,6 +38,11 @@ TEST(AsmCommandLine, Options) {
     EXPECT_EQ(c.defines, (std::vector<std::string>{"FOO", "BAR"}));
     EXPECT_EQ(c.source, "src.asm");
     EXPECT_EQ(parseCommandLine({"--", "-odd.asm"}).source, "-odd.asm");
+    CommandLine expansions = parseCommandLine({"-L", "src.asm"});
+    EXPECT_TRUE(expansions.listing);
+    EXPECT_TRUE(expansions.listExpansions);
+    EXPECT_EQ(expansions.listingPath, "src.lst");
+    EXPECT_FALSE(parseCommandLine({"-l", "src.asm"}).listExpansions);
 }
 
 TEST(AsmCommandLine, Help) {

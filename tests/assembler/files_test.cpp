@@ -11,7 +11,7 @@ using asm6_test::TempFolder;
 using asm6_test::toHex;
 
 asm6::AssemblyResult assembleIn(const TempFolder& folder, const std::string& main) {
-    return asm6::assembleFile(folder.path() / main, main, {});
+    return asm6::assembleFile((folder.path() / main).string(), main, {});
 }
 
 TEST(AssemblerFiles, IncludeIsRelativeToTheIncludingFile) {
@@ -36,23 +36,24 @@ TEST(AssemblerFiles, IncludeWithBackslashesAndSymbolsAcrossFiles) {
 TEST(AssemblerFiles, ErrorsNameTheIncludedFileAndLine) {
     TempFolder t;
     t.write("main.asm", "nop\ninclude inc.asm\n");
-    t.write("inc.asm", "nop\n\nlda #999\n");
+    t.write("inc.asm", "nop\n\ndb 999\n");
     asm6::AssemblyResult r = assembleIn(t, "main.asm");
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].file, "inc.asm");
     EXPECT_EQ(r.errors[0].line, 3u);
     EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
-              "inc.asm:3: error: immediate value 999 out of range -128..255");
+              "inc.asm:3: error: value 999 does not fit a byte");
 }
 
-TEST(AssemblerFiles, ErrorsInsideAMacroNameTheMacroLine) {
+TEST(AssemblerFiles, ErrorsInsideAMacroNameTheMacroLineAndTheCall) {
     TempFolder t;
     t.write("main.asm", "include macros.asm\n nop\n bad 5\n");
     t.write("macros.asm", "macro bad v\n nop\n db v * 100\nendm\n");
     asm6::AssemblyResult r = assembleIn(t, "main.asm");
     ASSERT_EQ(r.errors.size(), 1u) << errorText(r);
     EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),
-              "macros.asm:3: error: value 500 does not fit a byte");
+              "macros.asm:3: error: value 500 does not fit a byte\n"
+              "main.asm:3: note: in the expansion of 'bad' called here");
 }
 
 TEST(AssemblerFiles, IncbinWithOffsetAndSize) {
@@ -127,18 +128,18 @@ TEST(AssemblerFiles, LargeFileReadInBlocksGivesTheSameAsText) {
 
 TEST(AssemblerFiles, ErrorLinesInALargeFile) {
     std::string text;
-    for (int i = 1; i < 30000; ++i) text += (i == 12345 || i == 29999) ? " lda #999\n" : " nop\n";
+    for (int i = 1; i < 30000; ++i) text += (i == 12345 || i == 29999) ? " db 999\n" : " nop\n";
     TempFolder t;
     t.write("big.asm", text);
     asm6::AssemblyResult r = assembleIn(t, "big.asm");
     EXPECT_EQ(errorText(r),
-              "12345: immediate value 999 out of range -128..255\n"
-              "29999: immediate value 999 out of range -128..255\n");
+              "12345: value 999 does not fit a byte\n"
+              "29999: value 999 does not fit a byte\n");
 }
 
 TEST(AssemblerFiles, MissingMainSource) {
     TempFolder t;
-    asm6::AssemblyResult r = asm6::assembleFile(t.path() / "none.asm", "none.asm", {});
+    asm6::AssemblyResult r = asm6::assembleFile((t.path() / "none.asm").string(), "none.asm", {});
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(asm6::formatDiagnostic(r.errors[0]),

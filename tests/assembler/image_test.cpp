@@ -55,7 +55,7 @@ struct Example {
 TEST(AssemblerImage, ExamplesFitTheLayout) {
     for (Example e : {Example{"hello.asm", 6}, Example{"starfield.asm", 700}}) {
         std::filesystem::path path = std::filesystem::path(EXAMPLES_DIR) / e.file;
-        asm6::AssemblyResult r = asm6::assembleFile(path, e.file, {});
+        asm6::AssemblyResult r = asm6::assembleFile(path.string(), e.file, {});
         ASSERT_TRUE(r.ok) << e.file << "\n" << errorText(r);
         ASSERT_EQ(r.output.size(), IMAGE_SIZE) << e.file;
         unsigned nmi = wordAt(r.output, 0xFFFA), reset = wordAt(r.output, 0xFFFC);
@@ -71,7 +71,7 @@ TEST(AssemblerImage, ExamplesFitTheLayout) {
 
 TEST(AssemblerImage, HelloExampleIsTheSixByteProgram) {
     std::filesystem::path path = std::filesystem::path(EXAMPLES_DIR) / "hello.asm";
-    asm6::AssemblyResult r = asm6::assembleFile(path, "hello.asm", {});
+    asm6::AssemblyResult r = asm6::assembleFile(path.string(), "hello.asm", {});
     ASSERT_TRUE(r.ok) << errorText(r);
     ASSERT_EQ(r.output.size(), IMAGE_SIZE);
     std::vector<std::uint8_t> code(r.output.begin() + offsetOf(0x6000),

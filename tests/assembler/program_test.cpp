@@ -35,13 +35,13 @@ TEST(Asm6Program, QuietPrintsNothing) {
 
 TEST(Asm6Program, FailureLeavesAnExistingOutputUntouched) {
     TempFolder t;
-    t.write("prog.asm", "nop\n lda #1000\n bogus here\n");
+    t.write("prog.asm", "nop\n db 1000\n bogus here\n");
     t.write("prog.bin", "old contents");
     asm6_test::ProgramRun run = runAsm6(t.path(), {"-q", "prog.asm"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "prog.asm:2: error: immediate value 1000 out of range -128..255\n"
+              "prog.asm:2: error: value 1000 does not fit a byte\n"
               "prog.asm:3: error: unknown instruction or directive 'here'\n");
     EXPECT_EQ(t.read("prog.bin"), "old contents");
     // Nothing else is left in the folder: no temporary file, no listing.
@@ -55,10 +55,10 @@ TEST(Asm6Program, FailureLeavesAnExistingOutputUntouched) {
 
 TEST(Asm6Program, ValueErrorsGoToStandardError) {
     TempFolder t;
-    t.write("prog.asm", "nop\n lda #1000\n");
+    t.write("prog.asm", "nop\n db 1000\n");
     asm6_test::ProgramRun run = runAsm6(t.path(), {"prog.asm"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "prog.asm:2: error: immediate value 1000 out of range -128..255\n");
+    EXPECT_EQ(run.err, "prog.asm:2: error: value 1000 does not fit a byte\n");
     EXPECT_FALSE(fs::exists(t.path() / "prog.bin"));
 }
 
@@ -132,7 +132,7 @@ TEST(Asm6Program, MissingSourceIsAnError) {
 TEST(Asm6Program, AtMostTwentyErrorsArePrinted) {
     TempFolder t;
     std::string source;
-    for (int i = 0; i < 25; ++i) source += " lda #300\n";
+    for (int i = 0; i < 25; ++i) source += " db 300\n";
     t.write("prog.asm", source);
     asm6_test::ProgramRun run = runAsm6(t.path(), {"prog.asm"});
     EXPECT_EQ(run.status, 1);

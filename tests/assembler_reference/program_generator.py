@@ -14,31 +14,50 @@ from expression import Binary, InvalidValue, Num, Pc, Sym, Symbol, Unary, checkL
 from opcode_table import (ABS, ABSX, ABSY, ACC, IMM, IMP, IND, INDX, INDY, OPCODES, REL, WIDER,
                           ZP, ZPX, ZPY, instructionSize)
 from program import Program
-from statements import (Constant, Data, Directive, Enum, Equ, Hex, Instruction, LabelText,
-                        Padding, Reserve, SetAddress, StringItem)
+from statements import (AsmOnly, Constant, Data, Directive, Enum, Equ, Hex, Instruction,
+                        LabelText, Padding, RefOnly, Reserve, SetAddress, StringItem)
 
 BRANCHES = [m for m, modes in OPCODES.items() if REL in modes]
 NON_BRANCHES = [(m, mode) for m, modes in OPCODES.items() for mode in modes if mode != REL]
 
+def _spellings(*names):
+    """Every directive with and without its dot, in lower and upper case."""
+    out = []
+    for name in names:
+        out += [name, "." + name, name.upper(), "." + name.upper()]
+    return tuple(out)
+
+
 DIRECTIVES = {
-    "db": (".db", "db", ".DB", "DB", ".byte", "BYTE", ".dcb", "DCB", "dc.b", ".DC.B"),
-    "dw": (".dw", "dw", ".DW", ".word", "WORD", ".dcw", "dcw", "dc.w", ".DC.W"),
-    "dl": (".dl", "dl", "DL"),
-    "dh": (".dh", "dh", ".DH"),
-    "hex": (".hex", "hex", "HEX"),
-    "dsb": (".dsb", "dsb", "DSB", ".ds.b", "DS.B"),
-    "dsw": (".dsw", "dsw", "DSW", ".ds.w"),
-    "org": (".org", "org", "ORG"),
-    "pad": (".pad", "pad", "PAD"),
-    "align": (".align", "align", "ALIGN"),
-    "fillvalue": (".fillvalue", "fillvalue", "FILLVALUE"),
-    "base": (".base", "base", "BASE"),
-    "enum": (".enum", "enum", "ENUM"),
-    "ende": (".ende", "ende", "ENDE"),
+    "db": _spellings("db", "byte", "dcb", "dc.b"),
+    "dw": _spellings("dw", "word", "dcw", "dc.w"),
+    "dl": _spellings("dl"),
+    "dh": _spellings("dh"),
+    "hex": _spellings("hex"),
+    "dsb": _spellings("dsb", "ds.b"),
+    "dsw": _spellings("dsw", "ds.w"),
+    "org": _spellings("org"),
+    "pad": _spellings("pad"),
+    "align": _spellings("align"),
+    "fillvalue": _spellings("fillvalue"),
+    "base": _spellings("base"),
+    "enum": _spellings("enum"),
+    "ende": _spellings("ende"),
+    "equ": _spellings("equ"),
+    "if": _spellings("if"),
+    "elseif": _spellings("elseif"),
+    "else": _spellings("else"),
+    "endif": _spellings("endif"),
+    "ifdef": _spellings("ifdef"),
+    "ifndef": _spellings("ifndef"),
+    "rept": _spellings("rept"),
+    "endr": _spellings("endr"),
+    "macro": _spellings("macro"),
+    "endm": _spellings("endm"),
 }
 
 NAME_STEMS = ("loop", "Table", "tmp", "ptr", "Count", "vec", "data", "sub", "Main", "irq_h",
-              "rd", "ScreenPtr", "_frame", "x_pos", "Y_vel")
+              "rd", "ScreenPtr", "_frame", "x_pos", "Y_vel", "next@in", "p@ss")
 LOCAL_NAMES = ("@loop", "@next", "@skip", "@done", "@again", "@l1", "@Wait")
 BACKWARD_NAMELESS = ("-", "--", "---", "-back")
 FORWARD_NAMELESS = ("+", "++", "+++", "+skip")
@@ -63,8 +82,20 @@ class ProgramGenerator:
         self.pendingLabels = []  # labels used above their place (values come when placed)
         self.fill = 0
         self.localNames = set()
+        self.macros = []
+        self.derived = set()  # forward constants defined above, from later ones
 
     # ---- names ----------------------------------------------------------------------
+
+    def spell(self, kind):
+        """One of ours' spellings of a directive; now and then with a blank after its dot."""
+        text = self.rng.choice(DIRECTIVES[kind])
+        if text.startswith(".") and self.rng.random() < 0.15:
+            text = ". " + text[1:]
+        return text
+
+    def labelText(self, symbol, colon):
+        return LabelText(symbol, colon, blankBeforeColon=colon and self.rng.random() < 0.1)
 
     def newSymbol(self, asmName=None, value=None, equText=None):
         self.serial += 1
@@ -278,7 +309,8 @@ class ProgramGenerator:
         return Instruction(mnemonic, mode, expr, upper=rng.random() < 0.3,
                            registerUpper=rng.random() < 0.3,
                            writeAccumulator=rng.random() < 0.5, label=label,
-                           comment=self.comment() if rng.random() < 0.1 else None)
+                           comment=self.comment() if rng.random() < 0.1 else None,
+                           colonAfterName=rng.random() < 0.15)
 
     def comment(self):
         words = ("set up", "next byte", "keep X", "why not", "edge case", "ptr lo", "done")
@@ -361,7 +393,7 @@ class ProgramGenerator:
             groups = []
             for _ in range(rng.randint(1, 4)):
                 groups.append([rng.getrandbits(8) for _ in range(rng.randint(1, 4))])
-            h = Hex(groups, rng.choice(DIRECTIVES["hex"]), rng.random() < 0.5)
+            h = Hex(groups, self.spell("hex"), rng.random() < 0.5)
             return h if h.size <= maxSize else None
         if kind in ("dsb", "dsw"):
             words = kind == "dsw"
@@ -377,7 +409,7 @@ class ProgramGenerator:
                 explicit = self.expr(fill, depth=rng.choice((0, 1)))
             else:
                 fill, explicit = self.fill, None
-            return Reserve(countExpr, fill, explicit, words, rng.choice(DIRECTIVES[kind]))
+            return Reserve(countExpr, fill, explicit, words, self.spell(kind))
         items = []
         pcLabel = "q%dpc" % (self.serial + 1)
         for _ in range(rng.randint(1, 6)):
@@ -385,7 +417,10 @@ class ProgramGenerator:
                 items.append(self.stringItem())
                 continue
             r = rng.random()
-            if kind == "db":
+            if kind == "db" and r < 0.2:
+                # Not yet known, among strings: the list must have its size in every pass.
+                items.append(self.forwardExpr(small=True))
+            elif kind == "db":
                 items.append(self.expr(self.byteTarget(), pc=pc))
             elif r < 0.25 and kind == "dw" and self.pendingLabels:
                 later = rng.choice(self.pendingLabels)
@@ -400,7 +435,9 @@ class ProgramGenerator:
             else:
                 target = rng.choice(WORD_EDGES + BYTE_EDGES + (rng.getrandbits(16),) * 4)
                 items.append(self.expr(target, pc=pc, loHiRoot=kind == "dw"))
-        d = Data(kind, items, rng.choice(DIRECTIVES[kind]), pcLabel, label)
+        hashed = [n for n, i in enumerate(items)
+                  if not isinstance(i, StringItem) and rng.random() < 0.05]
+        d = Data(kind, items, self.spell(kind), pcLabel, label, hashed)
         if d.size > maxSize:
             return None
         self.serial += 1
@@ -439,7 +476,8 @@ class ProgramGenerator:
         s = self.newSymbol()
         self.localNames = set()
         if self.rng.random() < 0.3:
-            self.program.add(self.randomInstruction(label=LabelText(s, self.rng.random() < 0.7)))
+            label = self.labelText(s, self.rng.random() < 0.7)
+            self.program.add(self.randomInstruction(label=label))
             s.value = self.program.statements[-1].address
             s.defined = True
         else:
@@ -494,12 +532,26 @@ class ProgramGenerator:
 
     def constant(self):
         rng = self.rng
+        if self.forward and rng.random() < 0.25 and self.ref.name == "ca65":
+            self.derivedConstant()
+            return
         s = self.newSymbol()
         target = rng.choice(BYTE_EDGES + WORD_EDGES + (rng.randint(0, 0xFFFF),))
         e = self.expr(target)
         self.program.add(Constant(s, e, tight=rng.random() < 0.2))
         s.value, s.defined = target, True
         self.known.append(s)
+
+    def derivedConstant(self):
+        """name = (a constant further down) + k: not known where it stands, so every use of
+        it is a forward reference too (xa takes no "=" of a later name)."""
+        rng = self.rng
+        base = rng.choice(self.forward)
+        k = rng.randint(0, min(0x0F, 0xFFFF - base.value))
+        s = self.newSymbol(value=base.value + k)
+        self.program.add(Constant(s, Binary("+", Sym(base), Num(k, "hex")) if k else Sym(base)))
+        self.forward.append(s)
+        self.derived.add(s)
 
     def equ(self):
         rng = self.rng
@@ -511,7 +563,7 @@ class ProgramGenerator:
             text = self.number(rng.choice(BYTE_EDGES + WORD_EDGES))
         s = self.newSymbol(equText=text)
         s.defined = True
-        self.program.add(Equ(s, upper=rng.random() < 0.5))
+        self.program.add(Equ(s, self.spell("equ")))
         self.known.append(s)
 
     def enum(self):
@@ -524,16 +576,16 @@ class ProgramGenerator:
             s = self.newSymbol()
             if rng.random() < 0.7:
                 n = rng.randint(1, 4)
-                entries.append((s, "%s %d" % (rng.choice(DIRECTIVES["dsb"]), n), n))
+                entries.append((s, "%s %d" % (self.spell("dsb"), n), n))
             else:
                 n = rng.randint(1, 2)
-                entries.append((s, "%s %d" % (rng.choice(DIRECTIVES["dsw"]), n), 2 * n))
+                entries.append((s, "%s %d" % (self.spell("dsw"), n), 2 * n))
             s.value, s.defined = address, True
             address += entries[-1][2]
         if address > 0xFFFF:
             return
         self.program.add(Enum(self.number(start).render(ASM6), entries,
-                              rng.choice(DIRECTIVES["enum"]), rng.choice(DIRECTIVES["ende"])))
+                              self.spell("enum"), self.spell("ende")))
         self.known += [e[0] for e in entries]
 
     def padding(self):
@@ -542,7 +594,7 @@ class ProgramGenerator:
         kind = rng.choice(("org", "pad", "align", "fillvalue"))
         if kind == "fillvalue":
             self.fill = rng.getrandbits(8)
-            self.program.add(Directive("    %s %s" % (rng.choice(DIRECTIVES["fillvalue"]),
+            self.program.add(Directive("    %s %s" % (self.spell("fillvalue"),
                                                        self.number(self.fill).render(ASM6))))
             return
         explicit, fill = None, self.fill
@@ -556,7 +608,7 @@ class ProgramGenerator:
         else:
             size = rng.choice((0, 1, rng.randint(2, 40)))
             argument = self.expr(pc + size, pc=pc)
-        self.program.add(Padding(rng.choice(DIRECTIVES[kind]), argument, explicit, fill, size))
+        self.program.add(Padding(self.spell(kind), argument, explicit, fill, size))
 
     def base(self):
         rng = self.rng
@@ -569,14 +621,14 @@ class ProgramGenerator:
         if rng.random() < 0.3:
             asm = "$ = " + text
         else:
-            asm = "    %s %s" % (rng.choice(DIRECTIVES["base"]), text)
+            asm = "    %s %s" % (self.spell("base"), text)
         self.program.add(SetAddress(asm, target))
         self.program.address = target
 
     def placePending(self):
         s = self.pendingLabels.pop(self.rng.randrange(len(self.pendingLabels)))
         if self.rng.random() < 0.5:
-            d = self.data(64, label=LabelText(s, self.rng.random() < 0.5))
+            d = self.data(64, label=self.labelText(s, self.rng.random() < 0.5))
             if isinstance(d, Data):
                 self.program.add(d)
                 s.value, s.defined = d.address, True
@@ -585,6 +637,160 @@ class ProgramGenerator:
         self.program.placeLabel(s, colon=self.rng.random() < 0.5)
         self.known.append(s)
 
+    # ---- blocks: IF, REPT, MACRO ------------------------------------------------------
+
+    def condition(self, truth):
+        """A condition worth truth, often on an EQU name or a constant defined above."""
+        rng = self.rng
+        named = [s for s in self.known if s.equText is not None or
+                 (s.value is not None and s.asmName[0] not in "@+-")]
+        if named and rng.random() < 0.6:
+            equs = [s for s in named if s.equText is not None]
+            s = rng.choice(equs if equs and rng.random() < 0.7 else named)
+            v = Sym(s).value()
+            if truth:
+                op, n = rng.choice((("==", v), (">=", v), (">=", v - 1), ("<=", v), ("<=", v + 1)))
+            else:
+                op, n = rng.choice((("!=", v), ("<", v), ("<", v - 1), (">", v), (">", v + 1)))
+            if n < 0:
+                op, n = ("<=" if truth else ">"), v
+            return Binary(op, Sym(s), self.number(n), variant=rng.randint(0, 1))
+        return self.expr(1 if truth else 0, pc=None)
+
+    def deadLines(self):
+        """Lines of a branch not taken: never assembled, nested blocks skipped whole."""
+        rng = self.rng
+        choices = ("    nop", "    lda #$10", "    db 1, \"two\", undefined_name",
+                   "dead_label%d: rts" % self.serial, "    jmp nowhere")
+        lines = [rng.choice(choices) for _ in range(rng.randint(0, 3))]
+        if rng.random() < 0.3:
+            lines = (["    %s 1" % self.spell("if"), "    nop", "    " + self.spell("else"),
+                      "    " + self.spell("endif")] + lines)
+        return lines
+
+    def ifBlock(self):
+        """IF / ELSEIF / ELSE / ENDIF with one branch taken; the references get its lines."""
+        rng = self.rng
+        render = lambda e: e.render(ASM6)  # noqa: E731
+        branches = rng.randint(1, 4)
+        hasElse = rng.random() < 0.5
+        taken = rng.randrange(branches + (1 if hasElse else 0))
+        if taken < branches and rng.random() < 0.2 and self.known:
+            test = rng.choice(("ifdef", "ifndef")) if taken == 0 else None
+        else:
+            test = None
+        lines = []
+        for i in range(branches + (1 if hasElse else 0)):
+            if i < branches:
+                keyword = self.spell("if" if i == 0 else "elseif")
+                if i == 0 and test is not None:
+                    known = rng.choice([s for s in self.known if s.asmName[0] not in "+-"])
+                    name = known.asmName if (test == "ifdef") == (i == taken) else \
+                        "never_defined%d" % self.serial
+                    lines.append("    %s %s" % (self.spell(test), name))
+                elif i <= taken:
+                    lines.append("    %s %s" % (keyword, render(self.condition(i == taken))))
+                else:
+                    lines.append("    %s %s" % (keyword, render(self.expr(rng.randint(0, 1)))))
+            else:
+                lines.append("    " + self.spell("else"))
+            if i == taken:
+                self.program.add(AsmOnly(lines))
+                lines = []
+                self.filler(rng.randint(0, 12))
+            else:
+                lines += self.deadLines()
+        lines.append("    " + self.spell("endif"))
+        self.program.add(AsmOnly(lines))
+
+    def bodyStatement(self):
+        """A statement with the same bytes wherever it stands: no $, no label, no branch."""
+        rng = self.rng
+        r = rng.random()
+        if r < 0.3:
+            m = rng.choice([m for m, modes in OPCODES.items() if IMP in modes])
+            return self.instruction(m, IMP)
+        if r < 0.55:
+            m = rng.choice([m for m, modes in OPCODES.items() if IMM in modes])
+            return self.instruction(m, IMM, self.expr(rng.choice(IMMEDIATE_EDGES)))
+        if r < 0.75:
+            m = rng.choice([m for m, modes in OPCODES.items() if ZP in modes])
+            return self.instruction(m, ZP, self.expr(self.byteTarget()))
+        items = [self.stringItem() if rng.random() < 0.3 else self.expr(self.byteTarget())
+                 for _ in range(rng.randint(1, 4))]
+        return Data("db", items, self.spell("db"))
+
+    def rept(self):
+        rng = self.rng
+        count = rng.randint(0, 4)
+        body = [self.bodyStatement() for _ in range(rng.randint(1, 4))]
+        if sum(b.size for b in body) * count > 200:
+            return
+        self.program.add(AsmOnly(["    %s %s" % (self.spell("rept"),
+                                                self.expr(count, pc=None).render(ASM6))]))
+        if count == 0:
+            self.program.add(AsmOnly([line for b in body for line in b.asmLines()]))
+        for k in range(count):
+            for b in body:
+                self.program.add(b if k == 0 else RefOnly(b))
+        self.program.add(AsmOnly(["    " + self.spell("endr")]))
+
+    # A macro body line: mnemonic, mode for a byte argument (zero page for an address), which
+    # parameter, and an offset added to it.
+    MACRO_LINES = (("lda", IMM, 0, 0), ("ldx", IMM, 1, 0), ("adc", IMM, 0, 1),
+                   ("sta", ZP, 1, 0), ("ora", ZP, 0, 0), ("inc", ZP, 1, 1),
+                   ("db", None, 0, 0), ("dw", None, 1, 0))
+
+    def defineMacro(self):
+        rng = self.rng
+        self.serial += 1
+        name = "mac%d_%s" % (self.serial, rng.choice(("set", "Put", "go")))
+        params = ["p%d_%s" % (i, rng.choice(("val", "Addr", "n"))) for i in range(2)]
+        body = [rng.choice(self.MACRO_LINES) for _ in range(rng.randint(1, 4))]
+        lines = ["    %s %s %s" % (self.spell("macro"), name, ", ".join(params))]
+        for mnemonic, mode, p, k in body:
+            operand = params[p] + ("+%d" % k if k else "")
+            if mode == IMM:
+                lines.append("    %s #%s" % (mnemonic, operand))
+            elif mode is None:
+                lines.append("    %s %s" % (self.spell(mnemonic), operand))
+            else:
+                lines.append("    %s %s" % (mnemonic, operand))
+        lines.append("    " + self.spell("endm"))
+        self.program.add(AsmOnly(lines))
+        self.macros.append((name, body))
+
+    def macroArgument(self, limit):
+        """An atom worth 0..limit: a number, or a name defined above (EQU names too)."""
+        rng = self.rng
+        usable = [s for s in self.known if s.asmName[0] not in "@+-" and
+                  0 <= Sym(s).value() <= limit]
+        if usable and rng.random() < 0.5:
+            return Sym(rng.choice(usable))
+        return self.number(rng.randint(0, limit))
+
+    def callMacro(self):
+        rng = self.rng
+        if not self.macros:
+            self.defineMacro()
+            return
+        name, body = rng.choice(self.macros)
+        args = [self.macroArgument(0xFE), self.macroArgument(0xFE)]
+        # A '#' before an argument is passed over where the body uses it as a value.
+        asValue = [all(mode in (IMM, None) for _, mode, q, _ in body if q == p) for p in (0, 1)]
+        hashes = ["#" if asValue[p] and rng.random() < 0.2 else "" for p in (0, 1)]
+        self.program.add(AsmOnly(["    %s %s" % (name, ", ".join(
+            h + a.render(ASM6) for h, a in zip(hashes, args)))]))
+        for mnemonic, mode, p, k in body:
+            expr = args[p] if not k else Binary("+", args[p], Num(k))
+            if mode is None:
+                s = Data(mnemonic, [expr], mnemonic)
+            else:
+                if mode == ZP and not expr.known():
+                    mode = ABS
+                s = self.instruction(mnemonic, mode, expr)
+            self.program.add(RefOnly(s))
+
     # ---- whole program --------------------------------------------------------------
 
     def generate(self):
@@ -592,12 +798,13 @@ class ProgramGenerator:
         origin = rng.choice((rng.randint(0, 0x80), rng.randint(0x200, 0x8000),
                              rng.randint(0x200, 0x8000)))
         self.program.add(Directive("; generated program, seed-derived"))
-        self.program.add(SetAddress("    %s %s" % (rng.choice(DIRECTIVES["org"]),
+        self.program.add(SetAddress("    %s %s" % (self.spell("org"),
                                                    self.number(origin).render(ASM6)), origin))
         self.program.address = origin
         chunks = (["instruction"] * 30 + ["branch"] * 10 + ["data"] * 8 + ["label"] * 4 +
                   ["constant"] * 4 + ["equ"] + ["enum"] + ["padding"] * 2 + ["base"] +
-                  ["pending"] * 3 + ["forwardUse"] * 3 + ["comment"])
+                  ["pending"] * 3 + ["forwardUse"] * 3 + ["comment"] + ["if"] * 3 +
+                  ["rept"] * 2 + ["macro"] * 2)
         while len(self.program.statements) < self.budget:
             chunk = rng.choice(chunks)
             if chunk == "instruction":
@@ -624,11 +831,19 @@ class ProgramGenerator:
                 self.placePending()
             elif chunk == "forwardUse":
                 self.pendingLabel()
+            elif chunk == "if":
+                self.ifBlock()
+            elif chunk == "rept":
+                self.rept()
+            elif chunk == "macro":
+                self.callMacro()
             elif chunk == "comment":
                 self.program.add(Directive("; " + self.comment() if rng.random() < 0.7 else ""))
         while self.pendingLabels:
             self.placePending()
         for s in self.forward:
+            if s in self.derived:
+                continue
             s.defined = True
             self.program.add(Constant(s, self.expr(s.value)))
         self.program.finish()

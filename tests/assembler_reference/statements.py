@@ -56,6 +56,13 @@ def _referenceOperand(expr, dialect):
     return "0+" + text if text.startswith("(") else text
 
 
+def _isPlainName(expr):
+    """A name that stays a name in ours' text: not an EQU name, not a nameless label."""
+    symbol = getattr(expr, "symbol", None)
+    return (symbol is not None and symbol.equText is None and
+            (symbol.asmName[0].isalpha() or symbol.asmName[0] in "_@"))
+
+
 def _hasBothWidths(mnemonic, mode):
     modes = OPCODES[mnemonic]
     narrow = NARROWER.get(mode, mode)
@@ -67,7 +74,7 @@ class Instruction(Statement):
     whether the accumulator is written, and a label on the same line."""
 
     def __init__(self, mnemonic, mode, expr=None, upper=False, registerUpper=False,
-                 writeAccumulator=False, label=None, comment=None):
+                 writeAccumulator=False, label=None, comment=None, colonAfterName=False):
         assert mode in OPCODES[mnemonic], (mnemonic, mode)
         self.mnemonic = mnemonic
         self.mode = mode
@@ -77,6 +84,8 @@ class Instruction(Statement):
         self.writeAccumulator = writeAccumulator
         self.label = label
         self.comment = comment
+        # Ours may write a label operand with its colon ("jmp skip:").
+        self.colonAfterName = colonAfterName and _isPlainName(expr)
         self.size = instructionSize(mode)
 
     def _operand(self, text, dialect):
@@ -108,6 +117,8 @@ class Instruction(Statement):
 
     def asmLines(self):
         text = self.expr.render(ASM6_DIALECT) if self.expr is not None else ""
+        if self.colonAfterName:
+            text += ":"
         assert self.mode in (IND, INDX, INDY) or not _fullyWrapped(text), text
         mnemonic = self.mnemonic.upper() if self.upper else self.mnemonic
         labelText = self.label.asmText() if self.label else ""
@@ -149,14 +160,18 @@ class Instruction(Statement):
 
 
 class LabelText:
-    """A label written before a statement or alone on its line."""
+    """A label written before a statement or alone on its line; ours may put blanks before
+    its colon ("loop :")."""
 
-    def __init__(self, symbol, colon=True):
+    def __init__(self, symbol, colon=True, blankBeforeColon=False):
         self.symbol = symbol
         self.colon = colon
+        self.blankBeforeColon = blankBeforeColon
 
     def asmText(self):
-        return self.symbol.asmName + (":" if self.colon else "")
+        if not self.colon:
+            return self.symbol.asmName
+        return self.symbol.asmName + (" :" if self.blankBeforeColon else ":")
 
     def refText(self, dialect):
         return self.symbol.refName + ":"
@@ -190,15 +205,15 @@ class Constant(Statement):
 
 
 class Equ(Statement):
-    """name EQU text: the references see the text in place of every use instead."""
+    """name EQU text (keyword as ours spells it: EQU, .equ, . equ): the references see the
+    text in place of every use instead."""
 
-    def __init__(self, symbol, upper=False):
+    def __init__(self, symbol, keyword="EQU"):
         self.symbol = symbol
-        self.upper = upper
+        self.keyword = keyword
 
     def asmLines(self):
-        keyword = "EQU" if self.upper else "equ"
-        return [self.symbol.asmName + " " + keyword + " " +
+        return [self.symbol.asmName + " " + self.keyword + " " +
                 self.symbol.equText.render(ASM6_DIALECT)]
 
 
@@ -226,9 +241,10 @@ class StringItem:
 class Data(Statement):
     """DB / DW / DL / DH lists; directive is ours' spelling of it."""
 
-    def __init__(self, kind, items, directive, pcLabel=None, label=None):
+    def __init__(self, kind, items, directive, pcLabel=None, label=None, hashed=()):
         self.kind = kind
         self.items = items
+        self.hashed = set(hashed)  # items ours writes with a '#' before them (".db #5")
         self.directive = directive
         self.pcLabel = pcLabel
         self.label = label
@@ -238,8 +254,9 @@ class Data(Statement):
         self.namesForward = any(not isinstance(i, StringItem) and not i.known() for i in items)
 
     def asmLines(self):
-        parts = [i.asmText() if isinstance(i, StringItem) else i.render(ASM6_DIALECT)
-                 for i in self.items]
+        parts = [i.asmText() if isinstance(i, StringItem) else
+                 ("#" if n in self.hashed else "") + i.render(ASM6_DIALECT)
+                 for n, i in enumerate(self.items)]
         head = self.label.asmText() + " " if self.label else INDENT
         return [head + self.directive + " " + ", ".join(parts)]
 
@@ -423,3 +440,33 @@ class Enum(Statement):
 
     def refLines(self, dialect):
         return ["%s = $%04X" % (s.refName, s.value) for s, _, _ in self.entries]
+
+
+class AsmOnly(Statement):
+    """Lines only ours sees: IF, ELSEIF, ELSE and ENDIF with the branches not taken, REPT and
+    ENDR, a macro's definition or call. The references get what they stand for as other
+    statements."""
+
+    def __init__(self, lines):
+        self.lines = lines
+
+    def asmLines(self):
+        return list(self.lines)
+
+
+class RefOnly(Statement):
+    """A statement of a REPT repetition after the first or of a macro expansion: its bytes and
+    its lines in the references, but no lines in ours (ours writes the body once)."""
+
+    def __init__(self, inner):
+        self.inner = inner
+        self.size = inner.size
+
+    def refLines(self, dialect):
+        self.inner.address = self.address
+        return self.inner.refLines(dialect)
+
+    def bytes(self):
+        self.inner.address = self.address
+        self.inner.offset = self.offset
+        return self.inner.bytes()

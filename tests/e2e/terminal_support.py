@@ -142,7 +142,9 @@ class Terminal:
             if time.monotonic() > end:
                 self.test.fail("the program did not end; the screen:\n" + self.text())
         self.child.wait()
-        self.test.assertIsNone(self.child.signalstatus, "ended by a signal")
+        # A sanitizer finding aborts the program; its report is at the end of the output.
+        self.test.assertIsNone(self.child.signalstatus, "ended by a signal; the output's end:\n" +
+                               bytes(self.raw[-4000:]).decode("utf-8", "replace"))
         return self.child.exitstatus
 
     def alive(self):

@@ -83,11 +83,13 @@ class TmuxTest(E2ETestCase):
     def start(self, after=""):
         folder = RunFolder(self, image=HELLO_IMAGE)
         folder.write("game.asm", "")
-        return folder, Tmux(self, folder, after)
+        tmux = Tmux(self, folder, after)
+        # Keys typed before the program owns the terminal would meet the line discipline.
+        tmux.until_row(3, SOURCE_PROMPT.rstrip())
+        return folder, tmux
 
     def test_a_whole_conversion(self):
         folder, tmux = self.start()
-        tmux.until_row(3, SOURCE_PROMPT.rstrip())
         self.assertEqual(tmux.show("#{pane_title}"), "quillbrook.exe")
         self.assertEqual(tmux.show("#{cursor_flag} #{cursor_x} #{cursor_y}"),
                          f"1 {len(SOURCE_PROMPT)} 2")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,51 @@ TEST(Cp437, TextToUtf8) {
     EXPECT_EQ(cp437ToUtf8("a\x01z"), "a\u263Az");
     EXPECT_EQ(cp437ToUtf8("\x82t\x82.asm"), "\u00E9t\u00E9.asm");
     EXPECT_EQ(cp437ToUtf8(std::string("\x1B\x7F\xFF", 3)), "\u2190\u2302\u00A0");
+}
+
+TEST(Cp437, TextToUtf16) {
+    EXPECT_EQ(cp437ToUtf16(""), u"");
+    EXPECT_EQ(cp437ToUtf16("game.asm"), u"game.asm");
+    EXPECT_EQ(cp437ToUtf16("a\x01z"), u"a\u263Az");
+    EXPECT_EQ(cp437ToUtf16("\x82t\x82.asm"), u"\u00E9t\u00E9.asm");
+    EXPECT_EQ(cp437ToUtf16(std::string("\x00\x1B\x7F\xFF", 4)), u" \u2190\u2302\u00A0");
+    // One unit per code, the same character as the UTF-8 form.
+    std::string every;
+    for (int code = 0; code < 256; ++code) every += static_cast<char>(code);
+    const std::u16string units = cp437ToUtf16(every);
+    ASSERT_EQ(units.size(), 256u);
+    for (int code = 0; code < 256; ++code) {
+        EXPECT_EQ(units[code], cp437ToUnicode(static_cast<std::uint8_t>(code))) << "code " << code;
+    }
+}
+
+// A window that delivers typed text as UTF-16 units hands each unit over on its own: a
+// surrogate half is no character of any CP437 glyph, so a character outside the Basic
+// Multilingual Plane gives no key, like any other character without a code.
+TEST(Cp437, Utf16UnitsOfTypedCharacters) {
+    struct Row {
+        char16_t unit;
+        std::optional<std::uint8_t> code;
+    };
+    const std::vector<Row> rows = {
+        {u'a', 'a'},
+        {u'\r', 13},
+        {u'\b', 8},
+        {u'\x1B', 27},
+        {u'\u00E9', 0x82},
+        {u'\u00DF', 0xE1},
+        {u'\u263A', 0x01},
+        {u'\u20AC', std::nullopt},
+        {0xD83D, std::nullopt},
+        {0xDE00, std::nullopt},
+        {0xDBFF, std::nullopt},
+        {0xDC00, std::nullopt},
+        {0, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(unicodeToCp437(static_cast<char32_t>(row.unit)), row.code)
+            << "unit " << static_cast<int>(row.unit);
+    }
 }
 
 TEST(Cp437, Utf8Decoding) {

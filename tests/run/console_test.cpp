@@ -93,6 +93,23 @@ TEST_F(ConsoleTest, BellWritesNothingAndPauses250ms) {
     EXPECT_EQ(platform.sleeps, std::vector<int>{250});
 }
 
+TEST_F(ConsoleTest, BellAtAPendingWrapLeavesTheCursorInColumn80) {
+    console.printText(repeat('a', 80), false);
+    console.printText("\a", false);
+    expectCursor(1, 80, true);
+    console.printText("b", false);
+    EXPECT_EQ(row(2), "b");
+    console.printText(repeat('c', 79), false);
+    console.printText("\a", true);  // only the line end
+    expectCursor(3, 1, false);
+}
+
+TEST_F(ConsoleTest, BellKeyAfterAPromptThatFillsTheRowAddsNoRow) {
+    platform.feedKeys({Key::character(7), Key::character(13)});
+    EXPECT_EQ(console.askText(repeat('p', 80)), "");
+    expectCursor(2, 1, false);
+}
+
 TEST_F(ConsoleTest, ControlCodesShowAsTheirOwnGlyphs) {
     console.printText("\x01\x1b\x7f\xfe", false);
     EXPECT_EQ(row(1), "\x01\x1b\x7f\xfe");

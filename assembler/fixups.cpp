@@ -1,0 +1,114 @@
+// Values filled in at the end of the first pass, and the scopes a line had, set up again to
+// work out its value there.
+#include "context.h"
+
+namespace asm6 {
+
+void Context::enterScopes(const std::uint32_t* scopes, std::size_t count, std::uint32_t local,
+                          std::int64_t address) {
+    // findVisible reads the scopes of macro expansions and repetitions from the frames.
+    depth = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        frames[i].kind = FrameKind::Repeat;
+        frames[i].scope = scopes[i];
+    }
+    expansionFrames = static_cast<int>(count);
+    localScope = local;
+    currentAddressStart = address;
+}
+
+void Context::leaveScopes() {
+    depth = 0;
+    expansionFrames = 0;
+}
+
+bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
+                        bool forwardBefore) {
+    auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
+    Fixup f{kind,
+            localScope,
+            u32(outputAt),
+            static_cast<std::uint32_t>(currentAddressStart),
+            u32(fixupText.size()),
+            u32(text.size()),
+            u32(fixupScopes.size()),
+            0,
+            u32(fixupNameless.size()),
+            u32(namelessUses.size())};
+    std::size_t textStart = fixupText.size();
+    fixupText.append(text);
+    for (std::size_t i = 0; i < depth; ++i) {
+        if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
+    }
+    f.scopeCount = u32(fixupScopes.size() - f.scopes);
+    for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
+        std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
+        fixupNameless.push_back({u32(textStart + at), u32(use.spelling.size()), use.index});
+    }
+    namelessUses.clear();
+    fixups.push_back(f);
+    usedForward = forwardBefore;  // this value no longer needs another pass
+    return true;
+}
+
+namespace {
+
+bool fits(Fixup::Kind kind, std::int64_t n) {
+    switch (kind) {
+        case Fixup::Kind::Absolute:
+            return n >= 0 && n <= 0xFFFF;
+        case Fixup::Kind::Relative:
+            return n >= -128 && n <= 127;
+        case Fixup::Kind::ZeroPage:
+            return n >= 0 && n <= 0xFF;
+        case Fixup::Kind::Immediate:
+        case Fixup::Kind::Byte:
+            return n >= -128 && n <= 255;
+        case Fixup::Kind::Word:
+            return n >= -32768 && n <= 65535;
+        case Fixup::Kind::Low:
+        case Fixup::Kind::High:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Context::applyFixups() {
+    bool ok = true;
+    for (const Fixup& f : fixups) {
+        enterScopes(fixupScopes.data() + f.scopes, f.scopeCount, f.localScope,
+                    static_cast<std::int64_t>(f.address));
+        resolvingNameless = fixupNameless.data() + f.nameless;
+        resolvingNamelessCount = f.namelessCount;
+        Scanner s(std::string_view(fixupText).substr(f.text, f.textLength));
+        Value v;
+        ok = parser.parse(s, v) && v.known;
+        std::int64_t n = v.number;
+        if (ok && f.kind == Fixup::Kind::Relative) n -= static_cast<std::int64_t>(f.address) + 2;
+        ok = ok && fits(f.kind, n);
+        if (!ok) break;  // the second pass finds out why, and says so
+        auto lo = static_cast<std::uint8_t>(n & 0xFF);
+        auto hi = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+        switch (f.kind) {
+            case Fixup::Kind::Absolute:
+            case Fixup::Kind::Word:
+                output[f.output] = lo;
+                output[f.output + 1] = hi;
+                break;
+            case Fixup::Kind::High:
+                output[f.output] = hi;
+                break;
+            default:
+                output[f.output] = lo;
+                break;
+        }
+    }
+    resolvingNameless = nullptr;
+    resolvingNamelessCount = 0;
+    leaveScopes();
+    return ok;
+}
+
+}  // namespace asm6

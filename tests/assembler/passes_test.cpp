@@ -1,0 +1,120 @@
+// How many passes an assembly takes: one when no size hangs on a value not yet known (such
+// values are filled in at the end of it), chains of definitions of any length settle, and a
+// program whose sizes keep flipping is an error naming the label that moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "asm_test_support.h"
+
+namespace {
+
+using asm6_test::assembleSource;
+using asm6_test::errorText;
+using asm6_test::hexBytes;
+using asm6_test::toHex;
+
+// n definitions, each one more than the next, the last one 0: a0 is n - 1.
+std::string chain(int n, bool shuffled) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < n - 1; ++i) {
+        lines.push_back("a" + std::to_string(i) + " = a" + std::to_string(i + 1) + " + 1\n");
+    }
+    lines.push_back("a" + std::to_string(n - 1) + " = 0\n");
+    if (shuffled) std::shuffle(lines.begin(), lines.end(), std::mt19937(8));
+    std::string source = " dw a0\n";
+    for (const std::string& l : lines) source += l;
+    return source + " dw a0\n";
+}
+
+TEST(AssemblerPasses, ChainsOfDefinitionsSettleWhateverTheirLength) {
+    for (int n : {2, 16, 17, 100, 5000}) {
+        for (bool shuffled : {false, true}) {
+            asm6::AssemblyResult r = assembleSource(chain(n, shuffled));
+            ASSERT_TRUE(r.ok) << n << "\n" << errorText(r);
+            std::uint8_t lo = static_cast<std::uint8_t>((n - 1) & 0xFF);
+            std::uint8_t hi = static_cast<std::uint8_t>((n - 1) >> 8);
+            EXPECT_EQ(r.output, (std::vector<std::uint8_t>{lo, hi, lo, hi})) << n;
+            // The chain is worked out at the end of the first pass, the dw filled in then.
+            EXPECT_EQ(r.passes, 1) << n << (shuffled ? " shuffled" : "");
+        }
+    }
+}
+
+TEST(AssemblerPasses, DeferredDefinitionsKeepTheirScopeAndAddress) {
+    struct Row {
+        const char* source;
+        const char* expected;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"macro m\nv = w + 1\n db v\nendm\n m\nw = 5", "06"},
+             {" org $10\nhere = $ + later\n dw here\nlater = 2", "12 00"},
+             {"top:\n@l = @m + 1\n db @l\n@m = 3", "04"},
+             {"rept 2\nv = w\n db v\nendr\nw = 7", "07 07"},
+             {" lda a\na = b\nb = $1234", "AD 34 12"},
+             {" lda a\na = b\nb = $12", "AD 12 00"},  // not known when met: absolute
+             // Given another value later: each use gets the one in force on its line.
+             {"x = fwd\n dw x\nx = 5\n dw x\nfwd = 7", "07 00 05 00"},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
+        EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << row.source;
+    }
+}
+
+TEST(AssemblerPasses, OnePassWhenNoSizeHangsOnALaterValue) {
+    struct Row {
+        const char* source;
+        const char* expected;  // empty: an error
+        int passes;
+    };
+    for (const Row& row : std::vector<Row>{
+             {" jmp later\n bne later\n dw later, later-1\n db <later, >later\n dl later\n"
+              " dh later\nlater: rts",
+              "4C 0D 00 D0 08 0D 00 0C 00 0D 00 0D 00 60", 1},
+             {" lda #<data\n lda (zp,x)\n lda (zp),y\n stx zp,y\nzp = $12\ndata:",
+              "A9 08 A1 12 B1 12 96 12", 1},
+             {" beq +\n nop\n+ bne ++\n nop\n++ rts", "F0 01 EA D0 01 EA 60", 1},
+             {"macro m\n jmp @x\n@x: rts\nendm\n m\n m", "4C 03 00 60 4C 07 00 60", 1},
+             {"main:\n jmp @done\n@done: rts", "4C 03 00 60", 1},
+             {" lda later\nlater = $10", "AD 10 00", 1},  // absolute: not known when met
+             // A size that hangs on a later value: a second pass.
+             {" dsb later\nlater = 2", "00 00", 2},
+             // A value the end of the first pass finds out of range: the second pass says so.
+             {" lda #later\nlater = $300", "AD 00 03", 2},
+             {" bne far\n dsb 200\nfar:", "", 2},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        if (row.expected[0] != '\0') {
+            EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
+            EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << row.source;
+        } else {
+            EXPECT_FALSE(r.ok) << row.source;
+        }
+        EXPECT_EQ(r.passes, row.passes) << row.source;
+    }
+}
+
+TEST(AssemblerPasses, ValuesThatNeverSettleAreAnError) {
+    struct Row {
+        const char* source;
+        const char* expected;
+    };
+    for (const Row& row : std::vector<Row>{
+             // A size that keeps flipping: the passes come back to earlier values.
+             {" if x = 0\n nop\n endif\nx:\n",
+              "4: the addresses never settle: 'x' keeps changing (a size or value that depends "
+              "on itself?)\n"},
+             // An address that grows with every pass and never comes back.
+             {" dsb x + 1\nx:\n",
+              "2: the addresses never settle: 'x' keeps changing (a size or value that depends "
+              "on itself?)\n"},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_FALSE(r.ok) << row.source;
+        EXPECT_EQ(errorText(r), row.expected) << row.source;
+    }
+}
+
+}  // namespace
