@@ -179,6 +179,10 @@ int viewTop(int cursorRow, int rows) {
     return std::min(cursorRow, SCREEN_ROWS) - rows + 1;
 }
 
+// The same for a message box, which stands in the middle of the screen: the middle rows, so
+// that its caption and its buttons are in sight together.
+int boxViewTop(int rows) { return rows >= SCREEN_ROWS ? 1 : 1 + (SCREEN_ROWS - rows) / 2; }
+
 void writeRaw(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -420,13 +424,15 @@ void TerminalFrontEnd::draw() {
     CursorMark mark;
     std::string title;
     bool titleChanged;
+    bool boxShown;
     {
         std::lock_guard lock(mutex_);
         if (!changed_) return;
         changed_ = false;
         cells = cells_;
         mark = mark_;
-        if (boxShown_) {
+        boxShown = boxShown_;
+        if (boxShown) {
             drawMessageBox(cells, boxCaption_, boxText_, box_);
             mark.shown = false;
         }
@@ -438,7 +444,7 @@ void TerminalFrontEnd::draw() {
     Terminal& t = *terminal_;
     const int rows = std::min(SCREEN_ROWS, LINES);
     const int columns = std::min(SCREEN_COLUMNS, COLS);
-    const int top = viewTop(mark.row, rows);
+    const int top = boxShown ? boxViewTop(rows) : viewTop(mark.row, rows);
     for (int line = 0; line < rows; ++line) {
         const int row = top + line;
         for (int column = 1; column <= columns; ++column) {
