@@ -457,6 +457,28 @@ class EndSignalTest(E2ETestCase):
                     self.assertOnlyOutputsChanged(folder, before, "game.nes", "game.bas")
 
 
+    def test_end_signals_blocked_from_the_start(self):
+        # A launcher may leave signals blocked; the program still takes its end signals.
+        ends = {signal.SIGHUP, signal.SIGTERM, signal.SIGINT}
+        for number in sorted(ends):
+            with self.subTest(signal=number.name):
+                folder = RunFolder(self, image=HELLO_IMAGE)
+                proc = folder.popen(preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK,
+                                                                              ends))
+                try:
+                    proc.stdin.write(b"gam")
+                    proc.stdin.flush()
+                    wait_for_key_wait(self, proc)
+                    proc.send_signal(number)
+                    out, _ = proc.communicate(timeout=5)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.communicate()
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(out.decode(), screen("", "", SOURCE_PROMPT + "gam", pause=False))
+
+
 class PasteTest(E2ETestCase):
     """10,000 characters at once through the pipe."""
 
