@@ -7,6 +7,7 @@
 #include <random>
 
 #include "host_files.h"
+#include "path_text.h"
 
 namespace asm6 {
 
@@ -23,7 +24,9 @@ std::string temporaryBeside(const std::string& target) {
         salt >>= 4;
     }
     suffix[12] = '\0';
-    return target + "." + suffix + ".tmp";
+    // A short name of its own in the target's folder: the target's name with more after it
+    // could be longer than a file name may be.
+    return joinPath(parentFolder(target), std::string("asm6-") + suffix + ".tmp");
 }
 
 }  // namespace
