@@ -230,7 +230,7 @@ class TypingInTerminalTest(TerminalTestCase):
         folder.write("game.asm", "")
         term = Terminal(self, folder, command=["/bin/sh", "-c",
                                                "sleep 0.5; exec " + shlex.quote(folder.binary)])
-        term.send("game.asm\r1\r0")
+        term.send("game.asm\x1b[D\x1bOA\r1\r0")  # Left and Up do nothing here
         term.until_row(5, COMPRESSION_PROMPT + "0")
         term.send("\r")
         term.until_paused()

@@ -348,6 +348,16 @@ void TerminalFrontEnd::windowLoop() {
     // What was typed before the start comes first, decoded as the terminal's own keys.
     std::string_view ahead = terminal_->typedAhead;
     while (!ahead.empty()) {
+        // The sequence of a cursor or function key (ESC [ ... final, ESC O x) is no character:
+        // dropped, as the keys that a running program ignores.
+        if (ahead.size() > 2 && ahead[0] == '\x1b' && (ahead[1] == '[' || ahead[1] == 'O')) {
+            std::size_t end = 2;
+            if (ahead[1] == '[') {
+                while (end < ahead.size() && (ahead[end] < 0x40 || ahead[end] > 0x7E)) ++end;
+            }
+            ahead.remove_prefix(std::min(end + 1, ahead.size()));
+            continue;
+        }
         const Utf8Step step = decodeUtf8(ahead);
         const bool complete = step.status == Utf8Step::Status::Complete;
         ahead.remove_prefix(complete ? step.length : 1);
