@@ -150,6 +150,17 @@ ReadResult FakePlatform::readAt(FileHandle handle, std::uint64_t offset, std::ui
     auto found = handles_.find(handle);
     if (found == handles_.end() || !found->second.readable) return {FileCause::Other, 0};
     auto failure = failures.find(found->second.path);
+    if (failure != failures.end() && failure->second.read && failure->second.readFailsFrom) {
+        const std::string& bytes = files[found->second.path].bytes;
+        const std::uint64_t from = *failure->second.readFailsFrom;
+        std::size_t count = 0;
+        while (count < size && offset + count < from && offset + count < bytes.size()) {
+            buffer[count] = static_cast<std::uint8_t>(bytes[offset + count]);
+            ++count;
+        }
+        if (offset + size > from) return {*failure->second.read, count};
+        return {FileCause::Ok, count};
+    }
     if (failure != failures.end() && failure->second.read) {
         if (failure->second.readsBeforeFailure > 0) {
             --failure->second.readsBeforeFailure;

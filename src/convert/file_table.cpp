@@ -106,18 +106,20 @@ int FileTable::readByte(int number, std::uint8_t& value) {
     if (file.way == Way::Listing) return BAD_FILE_MODE;
     if (!file.readable) return PATH_FILE_ACCESS_ERROR;
     // Within the bytes read ahead, or within the reach of a read that found the file's end.
-    const bool ahead =
-        file.aheadRead && file.position >= file.aheadStart &&
-        file.position - file.aheadStart < READ_AHEAD &&
-        (file.position - file.aheadStart < file.ahead.size() || file.ahead.size() < READ_AHEAD);
+    const bool ahead = file.aheadRead && file.position >= file.aheadStart &&
+                       file.position - file.aheadStart < READ_AHEAD &&
+                       (file.position - file.aheadStart < file.ahead.size() || file.aheadEnded);
     if (!ahead) {
         std::vector<std::uint8_t> bytes(READ_AHEAD);
         ReadResult result = platform_.readAt(file.handle, file.position, bytes.data(), READ_AHEAD);
-        if (result.cause != FileCause::Ok) return transferFailure(result.cause);
+        // The bytes before a failure are good: the failure is the first missing byte's.
+        if (result.cause != FileCause::Ok && result.count == 0)
+            return transferFailure(result.cause);
         bytes.resize(result.count);
         file.ahead = std::move(bytes);
         file.aheadStart = file.position;
         file.aheadRead = true;
+        file.aheadEnded = result.cause == FileCause::Ok && result.count < READ_AHEAD;
     }
     const std::uint64_t index = file.position - file.aheadStart;
     // Beyond the end of the file: 0, as for every read there.

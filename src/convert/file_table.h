@@ -73,6 +73,7 @@ class FileTable {
         std::vector<std::uint8_t> ahead{};
         std::uint64_t aheadStart = 0;
         bool aheadRead = false;
+        bool aheadEnded = false;  // the read ahead found the file's end (not a failure)
     };
 
     int read(int number, std::uint64_t offset, std::uint8_t* bytes, std::size_t count);

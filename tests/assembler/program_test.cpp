@@ -53,6 +53,24 @@ TEST(Asm6Program, FailureLeavesAnExistingOutputUntouched) {
     EXPECT_EQ(entries, 2u);
 }
 
+TEST(Asm6Program, OutputsWithTheLongestNamesAreWritten) {
+    // The temporary file beside the output must be a valid name too, whatever the output's.
+    for (std::size_t length : {200u, 240u, 255u}) {
+        TempFolder t;
+        t.write("prog.asm", GOOD);
+        const std::string output(length, 'o');
+        asm6_test::ProgramRun run = runAsm6(t.path(), {"-q", "prog.asm", output});
+        EXPECT_EQ(run.status, 0) << length << ": " << run.err;
+        EXPECT_EQ(t.read(output).size(), 3u) << length;
+        std::size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(t.path())) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 2u) << length << ": no temporary file left";
+    }
+}
+
 TEST(Asm6Program, ValueErrorsGoToStandardError) {
     TempFolder t;
     t.write("prog.asm", "nop\n db 1000\n");

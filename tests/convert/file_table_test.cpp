@@ -65,6 +65,28 @@ TEST(FileTableTest, ImageIsCreatedEmptyWhenMissingAndReadsAsZeros) {
     EXPECT_EQ(byte, 0);
 }
 
+TEST(FileTableTest, ByteReadsFailOnlyWhereTheFileCannotBeRead) {
+    // The bytes before a place that cannot be read come in one read-ahead with the failure;
+    // each of them still reads, and the byte at that place fails.
+    FakePlatform platform;
+    std::string bytes(100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    platform.files["bad.nes"] = {bytes};
+    platform.failures["bad.nes"].read = FileCause::Other;
+    platform.failures["bad.nes"].readFailsFrom = 50;
+    FileTable files(platform);
+    ASSERT_EQ(files.openImage(1, "bad.nes"), NO_FAILURE);
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(files.readByte(1, byte), NO_FAILURE) << i;
+        EXPECT_EQ(byte, i);
+    }
+    byte = 7;
+    EXPECT_EQ(files.readByte(1, byte), PATH_FILE_ACCESS_ERROR);
+    EXPECT_EQ(byte, 7);                                          // a failed read leaves the value
+    EXPECT_EQ(files.readByte(1, byte), PATH_FILE_ACCESS_ERROR);  // the same place again
+}
+
 TEST(FileTableTest, ReadOnlyImageFallsBackToReading) {
     FakePlatform platform;
     platform.files["ro.nes"] = {"\x11\x22\x33", false, true};

@@ -5,6 +5,7 @@ and pastes of 10,000 characters. After every run the source and every other file
 are as they were, byte for byte, apart from the image and the listing."""
 
 import fcntl
+import itertools
 import os
 import resource
 import signal
@@ -124,8 +125,11 @@ class AssemblerOutcomeTest(E2ETestCase):
             ("exits 0, the old image left as it was", dict(), True),
             ("exits 0, the old image opened but not written", dict(extra=': >> "$3"'), True),
         ]
-        for name, setup, old_image in rows:
-            with self.subTest(name):
+        # A SIGCHLD ignored from the start (as some launchers leave it) makes the system reap
+        # children by itself; the assembler's status must still count.
+        ignore_sigchld = dict(preexec_fn=lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN))
+        for (name, setup, old_image), start in itertools.product(rows, ({}, ignore_sigchld)):
+            with self.subTest(name, sigchld_ignored=bool(start)):
                 folder = RunFolder(self, **setup)
                 folder.write("game.asm", "; source\n")
                 folder.write("game.bas", OLD_LISTING)
@@ -133,13 +137,19 @@ class AssemblerOutcomeTest(E2ETestCase):
                     folder.write("game.nes", OLD_IMAGE)
                     os.utime(folder.path("game.nes"), ns=(10**18, 10**18))
                 before = folder_state(folder)
-                result = folder.run(KEYS + ALL_YES)
+                result = folder.run(KEYS + ALL_YES, **start)
                 self.assertScreen(result, refusal_screen(ASSEMBLY_FAILED, "game.asm", "1", "0"))
                 self.assertEqual(result.err, "")
                 self.assertEqual(folder.read("game.bas"), OLD_LISTING)
                 self.assertOnlyOutputsChanged(folder, before, "game.nes")
                 if old_image:
                     self.assertEqual(folder.read("game.nes"), OLD_IMAGE)
+
+    def test_a_good_assembly_with_sigchld_ignored(self):
+        folder = RunFolder(self, image=HELLO_IMAGE)
+        folder.write("game.asm", "; source\n")
+        result = folder.run(KEYS, preexec_fn=lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN))
+        self.assertScreen(result, success_screen("game.asm", "1", "0"))
 
     def test_old_image_beside_an_option_like_source(self):
         # "--help" as a source once printed the assembler's usage and exited 0, and the old
@@ -445,6 +455,28 @@ class EndSignalTest(E2ETestCase):
                     else:
                         self.assertEqual(err, b"")
                     self.assertOnlyOutputsChanged(folder, before, "game.nes", "game.bas")
+
+
+    def test_end_signals_blocked_from_the_start(self):
+        # A launcher may leave signals blocked; the program still takes its end signals.
+        ends = {signal.SIGHUP, signal.SIGTERM, signal.SIGINT}
+        for number in sorted(ends):
+            with self.subTest(signal=number.name):
+                folder = RunFolder(self, image=HELLO_IMAGE)
+                proc = folder.popen(preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK,
+                                                                              ends))
+                try:
+                    proc.stdin.write(b"gam")
+                    proc.stdin.flush()
+                    wait_for_key_wait(self, proc)
+                    proc.send_signal(number)
+                    out, _ = proc.communicate(timeout=5)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.communicate()
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(out.decode(), screen("", "", SOURCE_PROMPT + "gam", pause=False))
 
 
 class PasteTest(E2ETestCase):

@@ -1,6 +1,7 @@
 """The program in a real (pseudo) terminal: title, prompts, typing, the cursor, the pause, the
 ways to end, and the terminal left as it was found."""
 
+import shlex
 import signal
 import subprocess
 import termios
@@ -17,6 +18,7 @@ from e2e_support import (
     VERSION_PROMPT,
     E2ETestCase,
     RunFolder,
+    answers,
     main,
     nes_image,
     success_screen,
@@ -220,6 +222,22 @@ class TypingInTerminalTest(TerminalTestCase):
                           SOURCE_MISSING])
         term.send("x")
         self.assertEqual(term.finish(), 0)
+
+    def test_answers_typed_before_the_program_takes_the_terminal(self):
+        # Typed while the terminal still edits lines (the program not yet started): each Enter
+        # reaches the program as the line feed that the line editing made of it.
+        folder = RunFolder(self, image=HELLO_IMAGE)
+        folder.write("game.asm", "")
+        term = Terminal(self, folder, command=["/bin/sh", "-c",
+                                               "sleep 0.5; exec " + shlex.quote(folder.binary)])
+        term.send("game.asm\x1b[D\x1bOA\r1\r0")  # Left and Up do nothing here
+        term.until_row(5, COMPRESSION_PROMPT + "0")
+        term.send("\r")
+        term.until_paused()
+        self.assertEqual(term.rows(3, 8), answers("game.asm", "1", "0")[2:] + ["", "", SUCCESS])
+        term.send("x")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(folder.read("game.bas"), HELLO_LISTING_HEX)
 
     def test_control_keys_are_no_signals_in_an_answer(self):
         # Ctrl+Z, Ctrl+S, Ctrl+Q and Ctrl+\ reach the answer as codes 26, 19 and 17 (shown)

@@ -2,6 +2,8 @@
 TERM=dumb, and terminals with fewer rows than the screen; and the code-2 screen with the real
 assembler's own error lines, in a terminal and through a pipe."""
 
+import os
+
 from e2e_support import (
     ASSEMBLY_FAILED,
     COMPRESSION_PROMPT,
@@ -149,6 +151,22 @@ class SmallTerminalTest(E2ETestCase):
                 term.until(lambda: term.rows(1, height) == [r[:60] for r in shown],
                            f"the rows {shown}")
                 term.send("\x03")
+                self.assertEqual(term.finish(), 0)
+
+    def test_a_dialog_stays_in_sight(self):
+        # The listing is a folder: its open fails with 70 and the box asks whether to go on.
+        for height in (12, 16, 20):
+            with self.subTest(rows=height):
+                folder = RunFolder(self, image=HELLO_IMAGE)
+                folder.write("game.asm", "")
+                os.mkdir(folder.path("game.bas"))
+                term = Terminal(self, folder, rows=height)
+                term.send("game.asm\r1\r0\r")
+                term.until_shown("Unhandled Error #70")
+                term.until_shown("Continue?")
+                term.until_shown("[ Yes ]")
+                self.assertIn("\u255a", term.text(), "the box's bottom edge")
+                term.send("n")
                 self.assertEqual(term.finish(), 0)
 
 

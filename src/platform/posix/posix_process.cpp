@@ -137,7 +137,21 @@ bool reaped(pid_t child, int& status) {
     do {
         waited = ::waitpid(child, &status, WNOHANG);
     } while (waited < 0 && errno == EINTR);
+    // Gone without a status to tell (reaped elsewhere): not a success.
+    if (waited < 0) status = W_EXITCODE(127, 0);
     return waited == child || waited < 0;
+}
+
+// With SIGCHLD ignored (a launcher may leave it so), the system reaps ended children itself and
+// their exit status is lost: the default action keeps it for waitpid.
+void keepChildStatuses() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+    if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
 }
 
 int exitStatusOf(int status) {
@@ -176,6 +190,7 @@ ProgramResult runProgramHidden(const std::string& program,
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    keepChildStatuses();
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {};
     ErrorOutput errors(errorPipe[0]);

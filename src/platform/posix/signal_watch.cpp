@@ -118,6 +118,11 @@ bool install() {
         for (int signal : {SIGINT, SIGTERM, SIGHUP}) setHandler(signal, onEndSignal, SA_RESTART);
         setHandler(SIGWINCH, onResizeSignal, SA_RESTART);
         setHandler(SIGPIPE, SIG_IGN, 0);
+        // A mask left by whoever started the program would hold these back for good.
+        sigset_t handled;
+        sigemptyset(&handled);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&handled, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
     });
     return installed;
 }

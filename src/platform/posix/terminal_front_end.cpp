@@ -100,6 +100,33 @@ int viewTop(int cursorRow, int rows) {
     return std::min(cursorRow, SCREEN_ROWS) - rows + 1;
 }
 
+// The same for a message box, which stands in the middle of the screen: the middle rows, so
+// that its caption and its buttons are in sight together.
+int boxViewTop(int rows) { return rows >= SCREEN_ROWS ? 1 : 1 + (SCREEN_ROWS - rows) / 2; }
+
+// The lines typed before the program took the terminal, which its line editing still holds,
+// with each Enter as it was typed: that editing turned the CR of Enter into a line feed, which
+// the program would take for Ctrl+J.
+std::string takeTypedAhead(const termios& modes) {
+    std::string bytes;
+    if ((modes.c_lflag & ICANON) == 0 || (modes.c_iflag & ICRNL) == 0) return bytes;
+    int waiting = 0;  // the bytes of whole lines only, so that reading them never blocks
+    if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) return bytes;
+    bytes.resize(static_cast<std::size_t>(waiting));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t count = ::read(STDIN_FILENO, bytes.data() + got, bytes.size() - got);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        got += static_cast<std::size_t>(count);
+    }
+    bytes.resize(got);
+    for (char& byte : bytes) {
+        if (byte == '\n') byte = '\r';
+    }
+    return bytes;
+}
+
 }  // namespace
 
 struct TerminalFrontEnd::Terminal {
@@ -117,7 +144,8 @@ struct TerminalFrontEnd::Terminal {
         std::chrono::steady_clock::time_point arrival;
         std::uint32_t discards;  // keys_.discards() when it was read
     };
-    std::deque<ArrivingKey> arriving;                  // window thread only: read, not yet in keys_
+    std::string typedAhead;            // typed before the start, for the window thread's first keys
+    std::deque<ArrivingKey> arriving;  // window thread only: read, not yet in keys_
     std::chrono::steady_clock::time_point lastPush{};  // window thread only
 };
 
@@ -166,6 +194,7 @@ bool TerminalFrontEnd::start(const std::string& terminalType) {
     terminal_ = std::make_unique<Terminal>();
     Terminal& t = *terminal_;
     if (::tcgetattr(STDIN_FILENO, &t.savedModes) != 0) return false;
+    t.typedAhead = takeTypedAhead(t.savedModes);
     // The VT100 description asks for delays that no terminal of today needs.
     ::setenv("NCURSES_NO_PADDING", "1", 0);
     t.screen = newterm(terminalType.c_str(), stdout, stdin);
@@ -228,6 +257,33 @@ void TerminalFrontEnd::requestEnd() {
 }
 
 void TerminalFrontEnd::windowLoop() {
+    // What was typed before the start comes first, decoded as the terminal's own keys.
+    std::string_view ahead = terminal_->typedAhead;
+    while (!ahead.empty()) {
+        // The sequence of a cursor or function key (ESC [ ... final, ESC O x) is no character:
+        // dropped, as the keys that a running program ignores.
+        if (ahead.size() > 2 && ahead[0] == '\x1b' && (ahead[1] == '[' || ahead[1] == 'O')) {
+            std::size_t end = 2;
+            if (ahead[1] == '[') {
+                while (end < ahead.size() && (ahead[end] < 0x40 || ahead[end] > 0x7E)) ++end;
+            }
+            ahead.remove_prefix(std::min(end + 1, ahead.size()));
+            continue;
+        }
+        const Utf8Step step = decodeUtf8(ahead);
+        const bool complete = step.status == Utf8Step::Status::Complete;
+        ahead.remove_prefix(complete ? step.length : 1);
+        if (!complete) continue;
+        const TerminalEvent event = decodeTerminalCharacter(step.character);
+        if (event.kind == TerminalEvent::Kind::KeyPress) {
+            terminal_->arriving.push_back(
+                {event.key, std::chrono::steady_clock::now(), keys_.discards()});
+        } else if (event.kind == TerminalEvent::Kind::EndRequest) {
+            requestEnd();
+        }
+    }
+    terminal_->typedAhead.clear();
+
     bool inputOpen = true;
     while (!stopping_) {
         if (signal_watch::takeResize()) resize();
@@ -332,13 +388,15 @@ void TerminalFrontEnd::draw() {
     CursorMark mark;
     std::string title;
     bool titleChanged;
+    bool boxShown;
     {
         std::lock_guard lock(mutex_);
         if (!changed_) return;
         changed_ = false;
         cells = cells_;
         mark = mark_;
-        if (boxShown_) {
+        boxShown = boxShown_;
+        if (boxShown) {
             drawMessageBox(cells, boxCaption_, boxText_, box_);
             mark.shown = false;
         }
@@ -350,7 +408,7 @@ void TerminalFrontEnd::draw() {
     Terminal& t = *terminal_;
     const int rows = std::min(SCREEN_ROWS, LINES);
     const int columns = std::min(SCREEN_COLUMNS, COLS);
-    const int top = viewTop(mark.row, rows);
+    const int top = boxShown ? boxViewTop(rows) : viewTop(mark.row, rows);
     for (int line = 0; line < rows; ++line) {
         const int row = top + line;
         for (int column = 1; column <= columns; ++column) {
