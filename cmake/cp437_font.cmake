@@ -55,5 +55,10 @@ add_custom_command(OUTPUT ${QB_CP437_FONT_CPP} ${QB_CP437_FONT_RAW} ${QB_CP437_C
   DEPENDS ${QB_FONT_GENERATOR_TARGET} ${QB_UNIFONT_TEXT}
   COMMENT "Generating the CP437 font from ${QB_UNIFONT_HEX}"
   VERBATIM)
-add_library(quillbrook_cp437_font STATIC ${QB_CP437_FONT_CPP})
-target_include_directories(quillbrook_cp437_font PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# Its include root holds platform/win32/cp437_font.h alone, so that linking the font hands the
+# window's layer no other header.
+set(QB_FONT_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include_roots/quillbrook_cp437_font)
+qb_add_include_root(${QB_FONT_INCLUDE_ROOT} platform/win32 cp437_font.h)
+add_library(quillbrook_cp437_font STATIC ${QB_CP437_FONT_CPP}
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/cp437_font.h)
+target_include_directories(quillbrook_cp437_font PUBLIC ${QB_FONT_INCLUDE_ROOT})

@@ -120,7 +120,8 @@ OpenResult FakePlatform::openFile(const std::string& pathAsGiven, OpenMode mode)
     if (mode == OpenMode::WriteOnlyExclusive) {
         bool held = std::find(lockedElsewhere.begin(), lockedElsewhere.end(), path) !=
                     lockedElsewhere.end();
-        for (const auto& [number, handle] : handles_) held = held || (handle.exclusive && handle.path == path);
+        for (const auto& [number, handle] : handles_)
+            held = held || (handle.exclusive && handle.path == path);
         if (held) return {FileCause::AccessDenied, -1};
     }
     auto failure = failures.find(path);

@@ -42,17 +42,17 @@ struct ShownDialog {
 
 // Failures to inject for one path.
 struct PathFailures {
-    std::optional<FileCause> open;   // every open of the path
-    std::optional<FileCause> read;   // every read of a handle of the path
-    std::optional<FileCause> write;  // every write
-    std::optional<FileCause> size;   // every length request
+    std::optional<FileCause> open;      // every open of the path
+    std::optional<FileCause> read;      // every read of a handle of the path
+    std::optional<FileCause> write;     // every write
+    std::optional<FileCause> size;      // every length request
     std::optional<FileCause> truncate;  // every cut to length 0
-    int readsBeforeFailure = 0;      // reads that succeed before `read` applies
+    int readsBeforeFailure = 0;         // reads that succeed before `read` applies
     // With `read`: the bytes before this 0-based offset read well; a read that reaches it gets
     // them and then the failure.
     std::optional<std::uint64_t> readFailsFrom;
-    int sizesBeforeFailure = 0;      // length requests that succeed before `size` applies
-    bool writeOnly = false;          // every mode that reads is refused
+    int sizesBeforeFailure = 0;  // length requests that succeed before `size` applies
+    bool writeOnly = false;      // every mode that reads is refused
 };
 
 class FakePlatform : public Platform {

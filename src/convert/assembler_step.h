@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 namespace quillbrook {
 

@@ -1,6 +1,6 @@
 #include "convert/file_table.h"
 
-#include "run/unhandled_errors.h"
+#include "step/unhandled_errors.h"
 
 namespace quillbrook {
 namespace {

@@ -1,6 +1,6 @@
 #include "convert/image_reader.h"
 
-#include "run/step_numbers.h"
+#include "step/step_numbers.h"
 
 namespace quillbrook {
 

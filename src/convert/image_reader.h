@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "convert/file_table.h"
-#include "run/run_state.h"
-#include "run/step_outcome.h"
-#include "run/unhandled_errors.h"
+#include "step/run_state.h"
+#include "step/step_outcome.h"
+#include "step/unhandled_errors.h"
 
 namespace quillbrook {
 

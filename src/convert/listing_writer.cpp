@@ -1,7 +1,7 @@
 #include "convert/listing_writer.h"
 
 #include "convert/hex_text.h"
-#include "run/step_numbers.h"
+#include "step/step_numbers.h"
 
 namespace quillbrook {
 

@@ -13,6 +13,13 @@ namespace quillbrook {
 
 inline constexpr std::size_t KEY_BUFFER_CAPACITY = 15;
 
+// The character codes of the keys that the run and the message boxes act on; every window
+// delivers these keys with these codes.
+inline constexpr std::uint8_t BACKSPACE_CODE = 8;
+inline constexpr std::uint8_t TAB_CODE = 9;
+inline constexpr std::uint8_t ENTER_CODE = 13;
+inline constexpr std::uint8_t ESCAPE_CODE = 27;
+
 // Which special key was pressed. Only the message boxes look at it (Left and Right move between
 // the buttons); for the run every special key is alike.
 enum class SpecialKey : std::uint8_t {

@@ -21,10 +21,6 @@ constexpr int MAX_CONTENT_WIDTH = SCREEN_COLUMNS - 4;
 // Frame, a blank row above and below the text, and the button row.
 constexpr int MAX_TEXT_LINES = SCREEN_ROWS - 5;
 
-constexpr std::uint8_t ENTER_CODE = 13;
-constexpr std::uint8_t TAB_CODE = 9;
-constexpr std::uint8_t ESCAPE_CODE = 27;
-
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;

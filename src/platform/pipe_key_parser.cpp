@@ -6,10 +6,6 @@
 
 namespace quillbrook {
 
-namespace {
-constexpr std::uint8_t ENTER_CODE = 13;
-}
-
 void PipeKeyParser::feed(std::string_view chunk, std::vector<Key>& keys) {
     std::string bytes = std::move(held_);
     held_.clear();

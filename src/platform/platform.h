@@ -66,9 +66,9 @@ struct SizeResult {
 inline constexpr std::size_t ERROR_OUTPUT_KEPT = 4096;
 
 struct ProgramResult {
-    bool started = false;  // false: the program could not be started at all
-    int exitStatus = 0;    // valid only when started; a program killed by a signal is not 0
-    bool stopped = false;  // the end was requested while it ran, and it was stopped
+    bool started = false;     // false: the program could not be started at all
+    int exitStatus = 0;       // valid only when started; a program killed by a signal is not 0
+    bool stopped = false;     // the end was requested while it ran, and it was stopped
     std::string errorOutput;  // the first ERROR_OUTPUT_KEPT bytes of its standard error, raw
 };
 
@@ -97,7 +97,7 @@ enum class DialogKind : std::uint8_t { YesNo, Ok };
 enum class DialogAnswer : std::uint8_t { Yes, No, Ok };
 
 class Platform {
-public:
+  public:
     Platform() = default;
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;

@@ -6,8 +6,6 @@ namespace quillbrook {
 
 namespace {
 
-constexpr std::uint8_t BACKSPACE_CODE = 8;
-constexpr std::uint8_t ENTER_CODE = 13;
 constexpr char32_t CTRL_C = 3;
 
 TerminalEvent press(Key key) { return {TerminalEvent::Kind::KeyPress, key}; }

@@ -7,9 +7,6 @@
 namespace quillbrook {
 namespace {
 
-constexpr std::uint8_t ENTER = 13;
-constexpr std::uint8_t BACKSPACE = 8;
-constexpr std::uint8_t TAB = 9;
 constexpr int TAB_WIDTH = 8;
 
 bool isIgnoredAnswerCode(std::uint8_t code) {
@@ -201,13 +198,13 @@ std::optional<Console::Answer> Console::ask(std::string_view prompt, AnswerKind 
             return std::nullopt;
         }
         const std::uint8_t code = *key;
-        if (code == ENTER) break;
-        if (code == BACKSPACE) {
+        if (code == ENTER_CODE) break;
+        if (code == BACKSPACE_CODE) {
             if (!typedText.empty()) {
                 typedText.pop_back();
                 redraw(*screenCopy, *workingCopy, answerStart, typedText);
             }
-        } else if (code == TAB) {
+        } else if (code == TAB_CODE) {
             pendingSpaces = TAB_WIDTH - static_cast<int>(typedText.size() % TAB_WIDTH);
         } else if (code == BELL_CODE) {
             printText(std::string_view("\a", 1), false);

@@ -6,9 +6,9 @@
 #include "convert/listing_writer.h"
 #include "run/assembler_errors.h"
 #include "run/failure_messages.h"
-#include "run/run_state.h"
-#include "run/step_numbers.h"
-#include "run/unhandled_errors.h"
+#include "step/run_state.h"
+#include "step/step_numbers.h"
+#include "step/unhandled_errors.h"
 
 namespace quillbrook {
 namespace {
@@ -163,7 +163,7 @@ class ConversionRun final : public StepControl {
     ReadValues readValues_;
     std::uint64_t listingLength_ = 0;
     bool continuedPastFailure_ = false;  // an unhandled-failure dialog was answered Yes
-    std::string assemblerErrors_;  // what a failed assembler wrote to its standard error
+    std::string assemblerErrors_;        // what a failed assembler wrote to its standard error
 };
 
 }  // namespace

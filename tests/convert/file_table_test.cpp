@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
-#include "run/unhandled_errors.h"
+#include "step/unhandled_errors.h"
 
 namespace quillbrook {
 namespace {

@@ -19,7 +19,7 @@
 #include "convert/image_reader.h"
 #include "convert/listing_writer.h"
 #include "fake_platform.h"
-#include "run/run_state.h"
+#include "step/run_state.h"
 
 namespace {
 

@@ -388,7 +388,7 @@ TEST_F(ConsoleTest, KeysBeyondFifteenTypedAheadAreLost) {
     platform.pressText(repeat('k', 20));
     platform.pressText("\r");  // lost too: the queue is full
     platform.feedText("\n");
-    EXPECT_EQ(console.askText("")->size(), KEY_BUFFER_CAPACITY);
+    EXPECT_EQ(console.askText("")->size(), 15u);
 }
 
 TEST_F(ConsoleTest, EndRequestAbandonsTheAnswerAndPrintsNothing) {

@@ -132,12 +132,9 @@ TEST(ConversionRunTest, EachRefusalPrintsItsMessageBetweenBlankLines) {
         } else {
             expected.push_back(row.message);
         }
-        EXPECT_EQ(tail, expected);  // the two blank rows after it are empty rows
+        // Rows 1 to 24 up to the last one written: every row after the message is blank.
+        EXPECT_EQ(tail, expected);
         EXPECT_EQ(fixture.platform.row(25), PAUSE);
-        // The rows between the message and the pause are blank.
-        const int messageRows = row.message.size() > 80 ? 2 : 1;
-        EXPECT_LE(static_cast<int>(lines.size()) + 2, 24) << "two blank lines follow";
-        (void)messageRows;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/pipe_key_parser.h"
 #include "platform/posix/signal_watch.h"
+#include "platform/posix/write_fully.h"
 #include "platform/screen_dump.h"
 
 namespace quillbrook {
@@ -24,15 +25,6 @@ namespace {
 // How long the reader sleeps on a full queue when the run does not look at it meanwhile; the
 // run wakes it earlier whenever it waits for a key.
 constexpr auto ROOM_RECHECK = std::chrono::milliseconds(1);
-
-void writeFully(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // a closed output loses the text, nothing more
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 }  // namespace
 

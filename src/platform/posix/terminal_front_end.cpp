@@ -19,7 +19,9 @@
 #include <deque>
 
 #include "platform/cp437.h"
+#include "platform/posix/curses_keys.h"
 #include "platform/posix/signal_watch.h"
+#include "platform/posix/write_fully.h"
 #include "platform/screen_dump.h"
 #include "platform/terminal_key_decoder.h"
 
@@ -90,87 +92,6 @@ void chooseUtf8Locale() {
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-TerminalKeyName keyName(wint_t code) {
-    if (code >= static_cast<wint_t>(KEY_F(1)) && code <= static_cast<wint_t>(KEY_F(63))) {
-        return TerminalKeyName::Function;
-    }
-    switch (code) {
-        case KEY_UP:
-        case KEY_SR:
-            return TerminalKeyName::Up;
-        case KEY_DOWN:
-        case KEY_SF:
-            return TerminalKeyName::Down;
-        case KEY_LEFT:
-        case KEY_SLEFT:
-            return TerminalKeyName::Left;
-        case KEY_RIGHT:
-        case KEY_SRIGHT:
-            return TerminalKeyName::Right;
-        case KEY_HOME:
-        case KEY_SHOME:
-        case KEY_A1:
-        case KEY_FIND:
-            return TerminalKeyName::Home;
-        case KEY_END:
-        case KEY_SEND:
-        case KEY_C1:
-        case KEY_SELECT:
-            return TerminalKeyName::End;
-        case KEY_IC:
-        case KEY_SIC:
-            return TerminalKeyName::Insert;
-        case KEY_DC:
-        case KEY_SDC:
-            return TerminalKeyName::Delete;
-        case KEY_PPAGE:
-        case KEY_SPREVIOUS:
-        case KEY_A3:
-            return TerminalKeyName::PageUp;
-        case KEY_NPAGE:
-        case KEY_SNEXT:
-        case KEY_C3:
-            return TerminalKeyName::PageDown;
-        case KEY_BACKSPACE:
-            return TerminalKeyName::Backspace;
-        case KEY_ENTER:
-            return TerminalKeyName::Enter;
-        case KEY_RESIZE:
-            return TerminalKeyName::Resize;
-        default:
-            return TerminalKeyName::Unknown;
-    }
-}
-
-// Key sequences that terminals send besides the ones their terminfo entry names: the cursor
-// keys in both cursor modes, and the Home, End and function keys of the other families, so that
-// a key means the same whichever terminal (or script) sends it.
-void defineExtraKeys() {
-    struct Sequence {
-        const char* bytes;
-        int key;
-    };
-    const Sequence sequences[] = {
-        {"\x1B[A", KEY_UP},      {"\x1B[B", KEY_DOWN},    {"\x1B[C", KEY_RIGHT},
-        {"\x1B[D", KEY_LEFT},    {"\x1BOA", KEY_UP},      {"\x1BOB", KEY_DOWN},
-        {"\x1BOC", KEY_RIGHT},   {"\x1BOD", KEY_LEFT},    {"\x1B[H", KEY_HOME},
-        {"\x1B[F", KEY_END},     {"\x1BOH", KEY_HOME},    {"\x1BOF", KEY_END},
-        {"\x1B[1~", KEY_HOME},   {"\x1B[4~", KEY_END},    {"\x1B[7~", KEY_HOME},
-        {"\x1B[8~", KEY_END},    {"\x1B[2~", KEY_IC},     {"\x1B[3~", KEY_DC},
-        {"\x1B[5~", KEY_PPAGE},  {"\x1B[6~", KEY_NPAGE},  {"\x1BOP", KEY_F(1)},
-        {"\x1BOQ", KEY_F(2)},    {"\x1BOR", KEY_F(3)},    {"\x1BOS", KEY_F(4)},
-        {"\x1B[11~", KEY_F(1)},  {"\x1B[12~", KEY_F(2)},  {"\x1B[13~", KEY_F(3)},
-        {"\x1B[14~", KEY_F(4)},  {"\x1B[15~", KEY_F(5)},  {"\x1B[17~", KEY_F(6)},
-        {"\x1B[18~", KEY_F(7)},  {"\x1B[19~", KEY_F(8)},  {"\x1B[20~", KEY_F(9)},
-        {"\x1B[21~", KEY_F(10)}, {"\x1B[23~", KEY_F(11)}, {"\x1B[24~", KEY_F(12)},
-        {"\x1B[[A", KEY_F(1)},   {"\x1B[[B", KEY_F(2)},   {"\x1B[[C", KEY_F(3)},
-        {"\x1B[[D", KEY_F(4)},   {"\x1B[[E", KEY_F(5)},
-    };
-    for (const Sequence& sequence : sequences) {
-        if (key_defined(sequence.bytes) == 0) define_key(sequence.bytes, sequence.key);
-    }
-}
-
 // The first screen row that a terminal of rows rows (fewer than 25) shows: the top of the
 // screen, unless the cursor's row (the prompt being answered, the pause line) would be out of
 // sight; then the rows that end with the cursor's row.
@@ -204,15 +125,6 @@ std::string takeTypedAhead(const termios& modes) {
         if (byte == '\n') byte = '\r';
     }
     return bytes;
-}
-
-void writeRaw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
 }
 
 }  // namespace
@@ -295,7 +207,7 @@ bool TerminalFrontEnd::start(const std::string& terminalType) {
     nodelay(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(ESCAPE_DELAY_MS);
-    defineExtraKeys();
+    defineExtraCursesKeys();
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     curs_set(0);
@@ -315,7 +227,7 @@ bool TerminalFrontEnd::start(const std::string& terminalType) {
         t.titleEnd = "\a";
     }
     t.shapedCursor = xterm || !capability("Ss").empty();
-    if (xterm) writeRaw(TITLE_PUSH);
+    if (xterm) writeFully(STDOUT_FILENO, TITLE_PUSH);
 
     t.alternateScreen = !capability("smcup").empty();
     std::string restore = capability("sgr0") + capability("cnorm") + capability("rmcup");
@@ -412,7 +324,7 @@ void TerminalFrontEnd::readKeys() {
         if (kind == ERR) break;
         gotAny = true;
         const TerminalEvent event = kind == KEY_CODE_YES
-                                        ? decodeTerminalKey(keyName(code))
+                                        ? decodeTerminalKey(cursesKeyName(code))
                                         : decodeTerminalCharacter(static_cast<char32_t>(code));
         switch (event.kind) {
             case TerminalEvent::Kind::KeyPress:
@@ -517,9 +429,11 @@ void TerminalFrontEnd::draw() {
     wnoutrefresh(stdscr);
     doupdate();
     // The terminal's "cursor visible" string may reset the shape, so the shape comes after it.
-    if (cursorShown && !t.cursorShown && t.shapedCursor) writeRaw(CURSOR_BLINKING_UNDERLINE);
+    if (cursorShown && !t.cursorShown && t.shapedCursor)
+        writeFully(STDOUT_FILENO, CURSOR_BLINKING_UNDERLINE);
     t.cursorShown = cursorShown;
-    if (titleChanged && t.titled) writeRaw(t.titleStart + cp437ToUtf8(title) + t.titleEnd);
+    if (titleChanged && t.titled)
+        writeFully(STDOUT_FILENO, t.titleStart + cp437ToUtf8(title) + t.titleEnd);
 }
 
 void TerminalFrontEnd::setWindowTitle(std::string_view title) {
@@ -609,7 +523,7 @@ void TerminalFrontEnd::closeWindow() {
     std::string restore;
     if (t.shapedCursor) restore += CURSOR_DEFAULT_SHAPE;
     if (xtermLike()) restore += TITLE_POP;
-    writeRaw(restore);
+    writeFully(STDOUT_FILENO, restore);
     delscreen(t.screen);
     t.screen = nullptr;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t.savedModes);
@@ -620,7 +534,7 @@ void TerminalFrontEnd::closeWindow() {
     if (t.alternateScreen) {
         std::lock_guard lock(mutex_);
         const bool paused = !mark_.shown && mark_.row == SCREEN_ROWS && mark_.column > 1;
-        writeRaw(formatScrollback(cells_, paused ? SCREEN_ROWS - 1 : SCREEN_ROWS));
+        writeFully(STDOUT_FILENO, formatScrollback(cells_, paused ? SCREEN_ROWS - 1 : SCREEN_ROWS));
     }
 }
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/temp_folder.h"
 #include "platform/screen_dump.h"
+#include "temp_folder.h"
 
 namespace quillbrook {
 namespace {
@@ -108,11 +108,12 @@ TEST(PipeFrontEnd, EveryKeyArrivesInOrder) {
 TEST(PipeFrontEnd, ReadsOnlyWhileTheQueueHasRoom) {
     PipedRun run;
     run.type(std::string(40, 'x'));
-    ASSERT_TRUE(run.waitForKeys(KEY_BUFFER_CAPACITY));
-    EXPECT_EQ(run.unreadBytes(), 40 - static_cast<int>(KEY_BUFFER_CAPACITY));
+    // The queue holds fifteen keys.
+    ASSERT_TRUE(run.waitForKeys(15));
+    EXPECT_EQ(run.unreadBytes(), 25);
     for (int i = 0; i < 5; ++i) run.frontEnd().keyBuffer().pop();
-    ASSERT_TRUE(run.waitForKeys(KEY_BUFFER_CAPACITY));
-    EXPECT_EQ(run.unreadBytes(), 40 - static_cast<int>(KEY_BUFFER_CAPACITY) - 5);
+    ASSERT_TRUE(run.waitForKeys(15));
+    EXPECT_EQ(run.unreadBytes(), 20);
 }
 
 TEST(PipeFrontEnd, EndOfInputCountsOnceTheRunWaitsWithAnEmptyQueue) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/temp_folder.h"
+#include "temp_folder.h"
 
 namespace quillbrook {
 namespace {

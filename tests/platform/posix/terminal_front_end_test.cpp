@@ -266,7 +266,7 @@ TEST(TerminalFrontEnd, KeysBeyondAFullQueueAreLost) {
     ASSERT_TRUE(child.waitForOutput("READY"));
     child.type(std::string(20, 'k'));
     EXPECT_EQ(child.exitStatus(), 0);
-    EXPECT_EQ(child.reports(), std::to_string(KEY_BUFFER_CAPACITY) + "\n0\n");
+    EXPECT_EQ(child.reports(), "15\n0\n");  // the queue holds fifteen keys
 }
 
 TEST(TerminalFrontEnd, DroppingTheQueueDropsTheKeysWaitingForRoomToo) {
@@ -277,7 +277,7 @@ TEST(TerminalFrontEnd, DroppingTheQueueDropsTheKeysWaitingForRoomToo) {
         // The queue fills while the run takes no key; the five others wait for room.
         for (int i = 0; i < 500 && !frontEnd->keyBuffer().full(); ++i)
             std::this_thread::sleep_for(2ms);
-        std::this_thread::sleep_for(20ms);  // well within the time a held key waits
+        std::this_thread::sleep_for(20ms);   // well within the time a held key waits
         frontEnd->keyBuffer().discardAll();  // as the pause does
         frontEnd->waitForKey(300);
         report(fd, std::to_string(frontEnd->keyBuffer().size()));

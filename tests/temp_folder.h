@@ -1,12 +1,12 @@
 // A fresh folder under the system's temporary folder for one test, removed with everything in
-// it when the test ends.
+// it when the test ends. The one temporary folder of every C++ test; it uses the standard
+// library only, so the same tests build for any system.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace quillbrook {
@@ -14,9 +14,23 @@ namespace quillbrook {
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillbrook-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        // A name that is taken already (by another test running at the same time) is passed
+        // over; create_directory makes a new folder or none.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
+                base / ("quillbrook-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate, error)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace, error);
+                path_ = candidate;
+                return;
+            }
+        }
     }
     ~TempFolder() {
         std::error_code ignored;

@@ -12,12 +12,14 @@ inline constexpr std::uint16_t CHUNK_BYTES = 48;  // the most values on one POKE
 inline constexpr std::uint16_t RAM_CAPACITY_V21 = 1982;
 inline constexpr std::uint16_t RAM_CAPACITY_V30 = 4086;
 
-// The assembled image: a 16-byte header, then the bytes of 0x6000 to 0xFFFF. The byte of
+// The assembled image: a 16-byte header, then the bytes of RAM_BASE to 0xFFFF. The byte of
 // address A lies at the 1-based position A - IMAGE_ADDRESS_OFFSET.
-inline constexpr std::int32_t IMAGE_ADDRESS_OFFSET = 24559;
-inline constexpr std::uint64_t FULL_IMAGE_LENGTH = 40976;     // the header and 0x6000 to 0xFFFF
-inline constexpr std::int32_t NMI_VECTOR_POSITION = 40971;    // 0xFFFA, low byte first
-inline constexpr std::int32_t RESET_VECTOR_POSITION = 40973;  // 0xFFFC, low byte first
+inline constexpr std::int32_t IMAGE_HEADER_BYTES = 16;
+inline constexpr std::int32_t IMAGE_ADDRESS_OFFSET = RAM_BASE - IMAGE_HEADER_BYTES - 1;
+inline constexpr std::uint64_t FULL_IMAGE_LENGTH = IMAGE_HEADER_BYTES + 0x10000 - RAM_BASE;
+// The vectors, low byte first: NMI at 0xFFFA, RESET at 0xFFFC.
+inline constexpr std::int32_t NMI_VECTOR_POSITION = 0xFFFA - IMAGE_ADDRESS_OFFSET;
+inline constexpr std::int32_t RESET_VECTOR_POSITION = 0xFFFC - IMAGE_ADDRESS_OFFSET;
 
 inline constexpr std::uint16_t ramCapacityFor(std::uint8_t basicVersion) {
     return basicVersion != 0 ? RAM_CAPACITY_V30 : RAM_CAPACITY_V21;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/ram_window.h"
+#include "step/ram_window.h"
 
 namespace quillbrook {
 

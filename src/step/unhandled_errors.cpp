@@ -1,4 +1,4 @@
-#include "run/unhandled_errors.h"
+#include "step/unhandled_errors.h"
 
 namespace quillbrook {
 

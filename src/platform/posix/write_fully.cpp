@@ -1,0 +1,19 @@
+#include "platform/posix/write_fully.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace quillbrook {
+
+void writeFully(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace quillbrook
