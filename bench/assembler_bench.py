@@ -105,11 +105,13 @@ def machine():
     return "%s, nproc %d" % (model, os.cpu_count() or 0)
 
 
-def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=None, floor=None):
+def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=None, floor=None,
+          stress=False):
     """Generates, verifies and times one program (the bench generator's of that many lines,
     or the given texts); returns {tool: (median s, min s, KiB, max s)}, and under "ratios"
     the per-round ratios {(tool, other): [ours' time over the other's]} for ours. With a floor
-    program, a program under FLOOR_LINES lines is timed against it too, in the same rounds."""
+    program, a program under FLOOR_LINES lines is timed against it too, in the same rounds
+    (not a stress program: its few lines stand for many more)."""
     if texts is None:
         (ours, ca65, xa), src = benchSources(lines)
         described = "%d lines in ours (%d macro calls)" % (len(src.ours), src.expansions)
@@ -118,7 +120,7 @@ def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=Non
         described = "%d lines in ours" % ours.count("\n")
         if xa is None:
             tools = [t for t in tools if t != "xa"]
-    if floor is not None and ours.count("\n") < FLOOR_LINES:
+    if floor is not None and not stress and ours.count("\n") < FLOOR_LINES:
         tools = tools + ["floor"]
     stem = name
     for text, suffix in ((ours, ".asm"), (ca65, ".s"), (xa, ".xa")):
@@ -295,7 +297,8 @@ def main(argv):
         plans.append(("ten-lines", tenLineProgram(), ours + references))
     for name, lines, tools in plans:
         texts = lines if isinstance(lines, list) else None
-        result = bench(name, lines, tools, work, asm6, args.runs, runner, baseline, texts, floor)
+        result = bench(name, lines, tools, work, asm6, args.runs, runner, baseline, texts, floor,
+                       name.startswith("stress-"))
         if result is None:
             ok = False
             continue
