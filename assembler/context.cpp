@@ -1,5 +1,6 @@
 #include "context.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "assembly_limits.h"
@@ -9,6 +10,7 @@ namespace asm6 {
 namespace {
 
 constexpr std::size_t OUTPUT_RESERVE_BYTES = 1024 * 1024;
+constexpr std::size_t MIN_OUTPUT_RESERVE_BYTES = 4096;
 
 }  // namespace
 
@@ -81,8 +83,14 @@ void Context::beginPass() {
     fillValue = 0;
     output.clear();
     // Address space only: the system gives a page of memory when it is first written, so this
-    // costs nothing beyond the bytes emitted and spares the copies of a growing vector.
-    if (output.capacity() < OUTPUT_RESERVE_BYTES) output.reserve(OUTPUT_RESERVE_BYTES);
+    // costs nothing beyond the bytes emitted and spares the copies of a growing vector. A small
+    // source rarely emits more bytes than it has, and its output then needs no mapping of its
+    // own to make and unmake.
+    std::size_t reserve = OUTPUT_RESERVE_BYTES;
+    if (files.sourceBytes() < reserve) {
+        reserve = std::max<std::size_t>(MIN_OUTPUT_RESERVE_BYTES, files.sourceBytes());
+    }
+    if (output.capacity() < reserve) output.reserve(reserve);
     inEnum = false;
     conditionals.clear();
     deferred.clear();

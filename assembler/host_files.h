@@ -20,6 +20,7 @@ struct PathStatus {
     PathKind kind = PathKind::Missing;
     std::uint64_t size = 0;  // for Regular
     std::string error;       // the system's words, for Unreadable
+    bool mayBeLink = true;   // false when the system says the path itself is no link
 };
 
 // The arguments after the program's name, as main received them (on Windows read anew from

@@ -24,13 +24,17 @@ void removeHostFile(const std::string& path) { std::remove(path.c_str()); }
 
 PathStatus statPath(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    // lstat first: for what is not a link it tells all that stat would; only a link needs stat.
+    int result = lstat(path.c_str(), &st);
+    bool link = result == 0 && S_ISLNK(st.st_mode);
+    if (link) result = stat(path.c_str(), &st);
+    if (result != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {PathKind::Missing, 0, "no such file"};
         return {PathKind::Unreadable, 0, std::strerror(errno)};
     }
-    if (S_ISDIR(st.st_mode)) return {PathKind::Folder, 0, {}};
-    if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0, {}};
-    return {PathKind::Regular, static_cast<std::uint64_t>(st.st_size), {}};
+    if (S_ISDIR(st.st_mode)) return {PathKind::Folder, 0, {}, link};
+    if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0, {}, link};
+    return {PathKind::Regular, static_cast<std::uint64_t>(st.st_size), {}, link};
 }
 
 std::string resolvedPath(const std::string& path) {

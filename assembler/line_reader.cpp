@@ -8,7 +8,9 @@ namespace asm6 {
 
 namespace {
 
-constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+// Small enough that a small source touches few pages (each first touch is a page fault, dearer
+// than a read), large enough that reads stay few.
+constexpr std::size_t BLOCK_BYTES = 16 * 1024;
 
 }  // namespace
 
@@ -34,25 +36,35 @@ bool LineReader::openFile(const std::string& path) {
     file_ = openForReading(path);
     if (file_ == nullptr) return false;
     std::setvbuf(file_, nullptr, _IONBF, 0);  // reads go straight into our block
-    if (buffer_.size() < BLOCK_BYTES) buffer_.resize(BLOCK_BYTES);
+    if (capacity_ < BLOCK_BYTES) grow(BLOCK_BYTES);
     return true;
+}
+
+// Room for size bytes, keeping the unread ones; the new bytes are not cleared, since reads
+// fill them before they are looked at.
+void LineReader::grow(std::size_t size) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(size);
+    if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = size;
 }
 
 // Reads more of the file behind the unread bytes, making room first; false at the end.
 bool LineReader::fill() {
     if (eof_) return false;
     if (start_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one long line
-    std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (end_ == capacity_) grow(capacity_ * 2);  // one long line
+    std::size_t wanted = capacity_ - end_;
+    std::size_t got = std::fread(buffer_.get() + end_, 1, wanted, file_);
     end_ += got;
-    if (got == 0) {
+    if (got < wanted) {  // the end of the file (or an error): no read after it
         eof_ = true;
         failed_ = std::ferror(file_) != 0;
-        return false;
+        return got > 0;  // the lines read before a failure still count
     }
     return true;
 }
@@ -71,19 +83,19 @@ bool LineReader::next(std::string_view& line) {
     }
     std::size_t searched = start_;
     for (;;) {
-        const char* from = buffer_.data() + searched;
+        const char* from = buffer_.get() + searched;
         const void* newline = std::memchr(from, '\n', end_ - searched);
         if (newline != nullptr) {
             std::size_t at =
-                static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
-            line = std::string_view(buffer_.data() + start_, at - start_);
+                static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.get());
+            line = std::string_view(buffer_.get() + start_, at - start_);
             start_ = at + 1;
             return true;
         }
         std::size_t unread = end_ - start_;
         if (!fill()) {
             if (end_ == start_) return false;
-            line = std::string_view(buffer_.data() + start_, end_ - start_);  // no final '\n'
+            line = std::string_view(buffer_.get() + start_, end_ - start_);  // no final '\n'
             start_ = end_;
             return true;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,13 @@ class LineReader {
 
   private:
     bool fill();
+    void grow(std::size_t size);
 
     std::string_view text_;  // memory: the text and the next byte to read
     std::size_t offset_ = 0;
     std::FILE* file_ = nullptr;  // file: the block buffer and its unread bytes [start_, end_)
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;

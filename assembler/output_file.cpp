@@ -13,6 +13,15 @@ namespace {
 
 constexpr int CREATE_ATTEMPTS = 16;
 
+// One step of splitmix64: names that differ from try to try, without the set-up of a large
+// generator for the one or two names a run needs.
+std::uint64_t nextSalt(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 // A short name, so that the temporary file fits wherever the target's own name does.
 std::string temporaryName(const std::string& folder, std::uint64_t salt) {
     char name[32];
@@ -51,14 +60,15 @@ bool writeFileWhole(const std::string& target, std::string_view bytes, std::stri
     }
     if (status.kind == PathKind::Other) return writeInto(target, bytes, error);
     // Through a link, the file it leads to is replaced, and the link stays.
-    std::string real = status.kind == PathKind::Regular ? resolvedPath(target) : target;
-    std::mt19937_64 random(
+    std::string real =
+        status.kind == PathKind::Regular && status.mayBeLink ? resolvedPath(target) : target;
+    std::uint64_t salt =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        std::random_device{}());
+        std::random_device{}();
     std::string temp;
     std::FILE* out = nullptr;
     for (int i = 0; i < CREATE_ATTEMPTS && out == nullptr; ++i) {
-        temp = temporaryName(parentFolder(real), random());
+        temp = temporaryName(parentFolder(real), nextSalt(salt));
         out = createNewFile(temp);
     }
     if (out == nullptr) {

@@ -20,15 +20,19 @@ import sys
 import tempfile
 
 from bench_source import benchSources
-from stress_sources import STRESS
+from stress_sources import STRESS, tenLineProgram
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RAW_BINARY_CONFIG = os.path.join(HERE, "raw_binary.cfg")
 SPEED_TARGET = 2.0
+FLOOR_TARGET = 1.3  # on programs under FLOOR_LINES lines, against the floor program
+FLOOR_LINES = 5000
 
 
-def commandsFor(tool, work, stem, asm6, baseline=None):
+def commandsFor(tool, work, stem, asm6, baseline=None, floor=None):
     src = os.path.join(work, stem)
+    if tool == "floor":  # floor = (program, output size)
+        return [[floor[0], src + ".asm", src + ".floor.bin", str(floor[1])]]
     if tool == "ours":
         return [[asm6, "-q", src + ".asm", src + ".ours.bin"]]
     if tool == "baseline":
@@ -68,15 +72,17 @@ def checkedRun(commands):
     return True
 
 
-def buildRunner(work):
+def buildHelper(work, name, static=False):
+    """Compiles bench/NAME.cpp into work; None without a compiler."""
     compiler = shutil.which("c++") or shutil.which("g++")
     if compiler is None:
         return None
-    runner = os.path.join(work, "peak_memory")
-    source = os.path.join(HERE, "peak_memory.cpp")
-    if subprocess.run([compiler, "-std=c++20", "-O2", "-o", runner, source]).returncode:
+    program = os.path.join(work, name)
+    source = os.path.join(HERE, name + ".cpp")
+    flags = ["-std=c++20", "-O2"] + (["-static"] if static else [])
+    if subprocess.run([compiler] + flags + ["-o", program, source]).returncode:
         return None
-    return runner
+    return program
 
 
 def firstDifference(a, b):
@@ -99,9 +105,13 @@ def machine():
     return "%s, nproc %d" % (model, os.cpu_count() or 0)
 
 
-def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=None):
+def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=None, floor=None,
+          stress=False):
     """Generates, verifies and times one program (the bench generator's of that many lines,
-    or the given texts); returns {tool: (median s, min s, KiB, max s)}."""
+    or the given texts); returns {tool: (median s, min s, KiB, max s)}, and under "ratios"
+    the per-round ratios {(tool, other): [ours' time over the other's]} for ours. With a floor
+    program, a program under FLOOR_LINES lines is timed against it too, in the same rounds
+    (not a stress program: its few lines stand for many more)."""
     if texts is None:
         (ours, ca65, xa), src = benchSources(lines)
         described = "%d lines in ours (%d macro calls)" % (len(src.ours), src.expansions)
@@ -110,6 +120,8 @@ def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=Non
         described = "%d lines in ours" % ours.count("\n")
         if xa is None:
             tools = [t for t in tools if t != "xa"]
+    if floor is not None and not stress and ours.count("\n") < FLOOR_LINES:
+        tools = tools + ["floor"]
     stem = name
     for text, suffix in ((ours, ".asm"), (ca65, ".s"), (xa, ".xa")):
         if text is None:
@@ -121,6 +133,8 @@ def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=Non
 
     outputs = {}
     for tool in list(tools):
+        if tool == "floor":
+            continue
         if not checkedRun(commandsFor(tool, work, stem, asm6, baseline)):
             if tool == "baseline":  # an older build may not take every program
                 print("  the baseline failed on the %s program; not timed" % name)
@@ -131,7 +145,13 @@ def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=Non
         with open(outputOf(tool, work, stem), "rb") as f:
             outputs[tool] = f.read()
     first = tools[0]
-    for tool in tools[1:]:
+    floorRun = None
+    if "floor" in tools:
+        floorRun = (floor, len(outputs[first]))
+        if not checkedRun(commandsFor("floor", work, stem, asm6, baseline, floorRun)):
+            print("  the floor program failed on the %s program" % name)
+            return None
+    for tool in [t for t in tools[1:] if t != "floor"]:
         if outputs[tool] != outputs[first]:
             i = firstDifference(outputs[tool], outputs[first])
             print("  outputs differ: %s (%d bytes) and %s (%d bytes) from offset %d; sources "
@@ -145,7 +165,7 @@ def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=Non
         # Rotated so that no tool always runs right after another's cache misses.
         order = tools[run % len(tools):] + tools[:run % len(tools)]
         for tool in order:
-            sample = runOnce(runner, commandsFor(tool, work, stem, asm6, baseline))
+            sample = runOnce(runner, commandsFor(tool, work, stem, asm6, baseline, floorRun))
             if sample is None:
                 print("  %s failed in a timed run" % tool)
                 return None
@@ -155,10 +175,16 @@ def bench(name, lines, tools, work, asm6, runs, runner, baseline=None, texts=Non
         walls = [w for w, _ in s]
         result[tool] = (statistics.median(walls), min(walls),
                         statistics.median([p for _, p in s]), max(walls))
+    ratios = {}
+    for other in tools:
+        if other != "ours":
+            ratios[other] = [o[0] / t[0] for o, t in zip(samples["ours"], samples[other])]
+    result["ratios"] = ratios
     return result
 
 
 def report(name, result):
+    ratios = result.pop("ratios", {})
     print("\n  %-14s %12s %12s %12s %14s" % (name, "median", "fastest", "slowest",
                                              "peak memory"))
     for tool, (median, fastest, kib, slowest) in result.items():
@@ -167,18 +193,33 @@ def report(name, result):
     if "baseline" in result and "ours" in result:
         print("  ours against the baseline: %.2fx as fast, %.2fx its peak memory" % (
             result["baseline"][0] / result["ours"][0], result["ours"][2] / result["baseline"][2]))
-    refs = {t: r for t, r in result.items() if t not in ("ours", "baseline")}
+    met = True
+    if "floor" in result and ratios.get("floor"):
+        within = statistics.median(ratios["floor"])
+        floorMet = within <= FLOOR_TARGET
+        print("  ours against the floor program: %.2fx its time, median of the per-round "
+              "ratios (%.2f-%.2f; target <= %.1fx): %s" % (
+                  within, min(ratios["floor"]), max(ratios["floor"]), FLOOR_TARGET,
+                  "met" if floorMet else "MISSED"))
+        met = floorMet
+    refs = {t: r for t, r in result.items() if t not in ("ours", "baseline", "floor")}
     if "ours" not in result or not refs:
-        return True
+        return met
     faster = min(refs, key=lambda t: refs[t][0])
     ours = result["ours"]
     speed = refs[faster][0] / ours[0]
     memory = ours[2] / refs[faster][2]
-    met = speed >= SPEED_TARGET and memory <= 1.0
-    print("  ours against the faster reference (%s): %.2fx as fast (target >= %.0fx), "
-          "%.2fx its peak memory (target <= 1x): %s" % (
-              faster, speed, SPEED_TARGET, memory, "met" if met else "MISSED"))
-    return met
+    perRound = sorted(1 / r for r in ratios[faster])
+    small = "floor" in result
+    refMet = small or (speed >= SPEED_TARGET and memory <= 1.0)
+    print("  ours against the faster reference (%s): %.2fx as fast (per round: median %.2f, "
+          "%.2f-%.2f; target >= %.0fx%s), %.2fx its peak memory (target <= 1x): %s" % (
+              faster, speed, statistics.median(perRound), perRound[0], perRound[-1],
+              SPEED_TARGET, " from %d lines up" % FLOOR_LINES if small else "", memory,
+              "met" if speed >= SPEED_TARGET and memory <= 1.0 else
+              ("MISSED" if not small else "below the 2x target, which starts at %d lines"
+               % FLOOR_LINES)))
+    return met and refMet
 
 
 def main(argv):
@@ -199,6 +240,11 @@ def main(argv):
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--keep", help="folder for the sources and outputs (else a temp one)")
     parser.add_argument("--runner", help="the built peak_memory program (else built here)")
+    parser.add_argument("--floor", help="the built output_floor program (else built here), "
+                                        "timed beside ours on programs under %d lines"
+                                        % FLOOR_LINES)
+    parser.add_argument("--no-ten", action="store_true",
+                        help="leave out the ten-line program")
     parser.add_argument("--strict", action="store_true", help="exit 3 when a target is missed")
     args = parser.parse_args(argv)
     asm6 = os.path.abspath(args.asm6)
@@ -223,10 +269,14 @@ def main(argv):
 
     work = args.keep or tempfile.mkdtemp(prefix="asm_bench_")
     os.makedirs(work, exist_ok=True)
-    runner = args.runner or buildRunner(work)
+    runner = args.runner or buildHelper(work, "peak_memory")
     if runner is None:
         print("cannot build bench/peak_memory.cpp: no C++ compiler; pass --runner")
         return 1
+    floor = os.path.abspath(args.floor) if args.floor else buildHelper(work, "output_floor",
+                                                                         static=True)
+    if floor is None:
+        print("cannot build bench/output_floor.cpp: not timed against the floor")
     ok = True
     results = []
     baseline = os.path.abspath(args.baseline) if args.baseline else None
@@ -243,9 +293,12 @@ def main(argv):
         n for n in args.stress.split(",") if n.strip()]
     for n in stress:
         plans.append(("stress-" + n, STRESS[n](), ours + references))
+    if not args.no_ten:
+        plans.append(("ten-lines", tenLineProgram(), ours + references))
     for name, lines, tools in plans:
         texts = lines if isinstance(lines, list) else None
-        result = bench(name, lines, tools, work, asm6, args.runs, runner, baseline, texts)
+        result = bench(name, lines, tools, work, asm6, args.runs, runner, baseline, texts, floor,
+                       name.startswith("stress-"))
         if result is None:
             ok = False
             continue

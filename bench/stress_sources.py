@@ -86,6 +86,16 @@ def chainProgram(length=5000):
     return _trio(ours, lines, None)
 
 
+def tenLineProgram():
+    """Ten lines: a program as small as a program gets, where starting and finishing are
+    all the work."""
+    code = ["start:  lda #<text", "        sta $00", "        lda #>text", "        sta $01",
+            "        ldy #4", "loop:   lda ($00),y", "        sta $2007", "        dey",
+            "        bpl loop"]
+    return _trio(["text:   .db \"HELLO\""] + code, ["text:   .byte \"HELLO\""] + code,
+                 ["text:   .byt \"HELLO\""] + code)
+
+
 STRESS = {
     "macro": macroProgram,
     "equ": equProgram,
