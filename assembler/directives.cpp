@@ -7,21 +7,30 @@
 #include "context.h"
 #include "directive_handlers.h"
 #include "instruction_encoder.h"
+#include "value_ranges.h"
 
 namespace asm6 {
 
-bool optionalFill(Context& ctx, Scanner& s, std::uint8_t& fill) {
-    fill = ctx.fillValue;
-    if (!s.accept(',')) return true;
-    Value v;
-    if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
-    if (v.number < -128 || v.number > 255) {
+namespace {
+
+// A fill value read from the source; false (reported) when it does not fit a byte.
+bool fillByte(Context& ctx, const Value& v, std::uint8_t& fill) {
+    if (!fitsByte(v.number)) {
         ctx.valueErrorWith(
             [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
         return false;
     }
     fill = static_cast<std::uint8_t>(v.number & 0xFF);
     return true;
+}
+
+}  // namespace
+
+bool optionalFill(Context& ctx, Scanner& s, std::uint8_t& fill) {
+    fill = ctx.fillValue;
+    if (!s.accept(',')) return true;
+    Value v;
+    return ctx.evaluate(s, v) && ctx.requireKnown(v) && fillByte(ctx, v, fill);
 }
 
 bool fileName(Context& ctx, Scanner& s, std::string& name, bool stopAtComma) {
@@ -166,13 +175,8 @@ void doAlign(Context& ctx, Scanner& s, std::string_view) {
 
 void doFillValue(Context& ctx, Scanner& s, std::string_view) {
     Value v;
-    if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
-    if (v.number < -128 || v.number > 255) {
-        ctx.valueErrorWith(
-            [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
-        return;
-    }
-    ctx.fillValue = static_cast<std::uint8_t>(v.number & 0xFF);
+    std::uint8_t fill;
+    if (ctx.evaluate(s, v) && ctx.requireKnown(v) && fillByte(ctx, v, fill)) ctx.fillValue = fill;
 }
 
 void doInclude(Context& ctx, Scanner& s, std::string_view) {

@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "operand.h"
+#include "value_ranges.h"
 
 namespace asm6 {
 
@@ -110,7 +111,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             // Once taken as memory (the value did not fit), always: so the passes settle.
             std::size_t site = ctx.immediateSite++;
             if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.push_back(0);
-            if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
+            if (v.known && !fitsByte(v.number)) ctx.forcedMemory[site] = 1;
             if (ctx.forcedMemory[site] == 0) {
                 if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text(), ctx.output.size() + 1,
                                   forwardBefore)) {
@@ -151,7 +152,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                                              ctx.output.size() + 1, forwardBefore)) {
                 } else if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (offset < -128 || offset > 127) {
+                    if (!fitsBranchOffset(offset)) {
                         ctx.valueErrorWith([&] {
                             return "branch target " + describeValue(v.number) +
                                    " out of range: offset " + std::to_string(offset) +
