@@ -1,12 +1,12 @@
 #include "directives.h"
 
-#include <array>
 #include <iterator>
 #include <string>
 
 #include "context.h"
 #include "directive_handlers.h"
 #include "instruction_encoder.h"
+#include "perfect_hash.h"
 #include "value_ranges.h"
 
 namespace asm6 {
@@ -227,49 +227,31 @@ constexpr Directive DIRECTIVES[] = {
     {"PAD", doPad, false},        {"REPT", doRept, false},     {"WORD", doWords, false},
 };
 
-constexpr std::size_t LONGEST = 9;
+constexpr std::size_t DIRECTIVE_COUNT = std::size(DIRECTIVES);
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < DIRECTIVE_COUNT; ++i) {
+            if (!(DIRECTIVES[i - 1].name < DIRECTIVES[i].name)) return false;
+        }
+        return true;
+    }(),
+    "rows in alphabetical order");
+
+// The longest name: longer words are no directive.
+constexpr std::size_t LONGEST = [] {
+    std::size_t longest = 0;
+    for (const Directive& d : DIRECTIVES)
+        longest = d.name.size() > longest ? d.name.size() : longest;
+    return longest;
+}();
+static_assert(LONGEST == 9, "FILLVALUE");
+
+constexpr std::uint32_t keyOf(const Directive& d) { return directiveKey(d.name); }
 
 // Every word at the start of a line that is not a mnemonic is looked up here (labels too), so
 // by a perfect hash: one pass over the word, one table read, one comparison.
-constexpr std::uint32_t hashName(std::string_view upper) {
-    std::uint32_t h = 2166136261u;
-    for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
-
-constexpr int SLOT_BITS = 8;
-
-constexpr std::uint32_t slotOf(std::uint32_t hash, std::uint32_t multiplier) {
-    return (hash * multiplier) >> (32 - SLOT_BITS);
-}
-
-// The first multiplier that gives every directive a slot of its own.
-constexpr std::uint32_t findMultiplier() {
-    for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
-        bool used[1 << SLOT_BITS] = {};
-        bool clash = false;
-        for (const Directive& d : DIRECTIVES) {
-            std::uint32_t slot = slotOf(hashName(d.name), m);
-            if (used[slot]) {
-                clash = true;
-                break;
-            }
-            used[slot] = true;
-        }
-        if (!clash) return m;
-    }
-}
-
-constexpr std::uint32_t MULTIPLIER = findMultiplier();
-
-// Index + 1 into DIRECTIVES per slot; 0 is empty.
-constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
-    std::array<std::uint8_t, 1 << SLOT_BITS> slots{};
-    for (std::size_t i = 0; i < std::size(DIRECTIVES); ++i) {
-        slots[slotOf(hashName(DIRECTIVES[i].name), MULTIPLIER)] = static_cast<std::uint8_t>(i + 1);
-    }
-    return slots;
-}();
+constexpr auto HASH = buildPerfectHash<DIRECTIVE_SLOT_BITS, Directive>(DIRECTIVES, keyOf);
+static_assert(HASH.found, "every directive has a slot of its own");
 
 }  // namespace
 
@@ -285,9 +267,11 @@ const Directive* findDirective(std::string_view word) {
         upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
     std::string_view key(upper, word.size());
-    std::uint8_t slot = SLOTS[slotOf(hashName(key), MULTIPLIER)];
-    if (slot == 0 || DIRECTIVES[slot - 1].name != key) return nullptr;
-    return &DIRECTIVES[slot - 1];
+    int row = HASH.rowOf(directiveKey(key));
+    if (row < 0 || DIRECTIVES[row].name != key) return nullptr;
+    return &DIRECTIVES[row];
 }
+
+std::span<const Directive> directiveTable() { return DIRECTIVES; }
 
 }  // namespace asm6
