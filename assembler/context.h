@@ -312,6 +312,19 @@ class Context : public SymbolSource {
     }
     bool countBytesSlow(const SourceLine& line);
     void assembleLine(const SourceLine& line);
+    // The parts of an assembled line. LinePart says how far a part took the line: a statement
+    // may follow (after a label), the line is done and listed, or an error ended it unlisted.
+    enum class LinePart { Continue, Complete, Failed };
+    void startLine();
+    // The line after EQU replacement; true when it is to be listed.
+    bool assembleText(std::string_view text);
+    LinePart leadingName(Scanner& s);  // a label, a definition or a statement
+    LinePart labelWithColon(std::string_view word);
+    LinePart definition(Scanner& s, std::string_view name, std::string_view directive);
+    LinePart leadingKeyword(Scanner& s, std::string_view word);
+    LinePart namelessLabel(Scanner& s, std::string_view text);
+    LinePart addressAssignment(Scanner& s, std::string_view text);
+    LinePart statementAfterLabel(Scanner& s);
     void listLine(const SourceLine& line, bool expanded);
     Keyword lookUpKeyword(std::string_view word);
     void gluedLabel(Scanner& s, std::string_view mnemonic);
