@@ -96,7 +96,7 @@ void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     Value v;
     std::size_t start = s.position();
     bool forwardBefore = ctx.usedForward;
-    ctx.sawNameless = false;
+    ctx.watchNameless();
     if (!ctx.evaluate(s, v)) return;
     Symbol* symbol = ctx.assign(name, v);
     // Its value may follow from definitions further down (the nearest nameless label cannot
@@ -104,7 +104,7 @@ void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     if (symbol != nullptr && !v.known && !ctx.sawNameless) {
         ctx.defer(*symbol, s.text().substr(start, s.position() - start));
         if (ctx.pass == 1) {
-            ctx.usedForward = forwardBefore;  // the end of the pass works it out, or says so
+            ctx.restoreForward(forwardBefore);  // the end of the pass works it out, or says so
             return;
         }
     }
@@ -119,8 +119,7 @@ void doEqu(Context& ctx, Scanner& s, std::string_view name) {
         ctx.definiteError("EQU needs the name right before it: name EQU text");
         return;
     }
-    auto it = ctx.equs.find(name);
-    if (it != ctx.equs.end() && it->second.definedPass == ctx.pass) {
+    if (ctx.equDefinedNow(name)) {
         ctx.definiteError(quoteSource(name) + " is already defined with EQU");
         return;
     }
@@ -128,10 +127,7 @@ void doEqu(Context& ctx, Scanner& s, std::string_view name) {
         ctx.definiteError(quoteSource(name) + " is already defined");
         return;
     }
-    if (it == ctx.equs.end()) it = ctx.equs.emplace(std::string(name), EquDefinition{}).first;
-    it->second.text.assign(text);
-    it->second.definedPass = ctx.pass;
-    ++ctx.equsThisPass;
+    ctx.defineEqu(name, text);
 }
 
 void doOrg(Context& ctx, Scanner& s, std::string_view) {
@@ -140,8 +136,7 @@ void doOrg(Context& ctx, Scanner& s, std::string_view) {
     std::uint8_t fill;
     if (!optionalFill(ctx, s, fill)) return;
     if (!ctx.orgSeen) {
-        ctx.orgSeen = true;
-        ctx.address = target;
+        ctx.setFirstOrigin(target);
         return;
     }
     padTo(ctx, target, fill, "ORG");
@@ -149,7 +144,7 @@ void doOrg(Context& ctx, Scanner& s, std::string_view) {
 
 void doBase(Context& ctx, Scanner& s, std::string_view) {
     std::int64_t target;
-    if (knownAddress(ctx, s, target, "BASE")) ctx.address = target;
+    if (knownAddress(ctx, s, target, "BASE")) ctx.setAddress(target);
 }
 
 void doPad(Context& ctx, Scanner& s, std::string_view) {
@@ -176,7 +171,7 @@ void doAlign(Context& ctx, Scanner& s, std::string_view) {
 void doFillValue(Context& ctx, Scanner& s, std::string_view) {
     Value v;
     std::uint8_t fill;
-    if (ctx.evaluate(s, v) && ctx.requireKnown(v) && fillByte(ctx, v, fill)) ctx.fillValue = fill;
+    if (ctx.evaluate(s, v) && ctx.requireKnown(v) && fillByte(ctx, v, fill)) ctx.setFillValue(fill);
 }
 
 void doInclude(Context& ctx, Scanner& s, std::string_view) {
