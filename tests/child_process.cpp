@@ -35,6 +35,22 @@ HANDLE inheritable(const wchar_t* name, DWORD access, DWORD creation) {
                        &inherited, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Waits until no one else holds the file: Wine reports a child's exit a moment before the
+// child lets go of its handles, and until then the file can be neither removed nor made
+// afresh for the next run.
+void awaitRelease(const fs::path& file) {
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return;
+        Sleep(1);
+    }
+}
+
 }  // namespace
 
 ChildRun runChild(const fs::path& program, const std::vector<std::string>& arguments,
@@ -69,6 +85,8 @@ ChildRun runChild(const fs::path& program, const std::vector<std::string>& argum
     if (GetExitCodeProcess(process.hProcess, &status)) run.status = static_cast<int>(status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    awaitRelease(fs::absolute(outFile));
+    awaitRelease(fs::absolute(errFile));
     return run;
 }
 
