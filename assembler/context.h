@@ -378,7 +378,7 @@ class Context : public SymbolSource {
     enum class LinePart { Continue, Complete, Failed };
     void startLine();
     // The line after EQU replacement; true when it is to be listed.
-    bool assembleText(std::string_view text);
+    bool assembleLineText(std::string_view text);
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
     LinePart definition(Scanner& s, std::string_view name, std::string_view directive);

@@ -198,7 +198,7 @@ void Context::assembleLine(const SourceLine& line) {
         if (!replaceEqus(text)) return;
     }
     const bool expanded = expansionFrames > 0;  // before this line pushes a macro call
-    if (assembleText(text) && options.listing) listLine(line, expanded);
+    if (assembleLineText(text) && options.listing) listLine(line, expanded);
 }
 
 void Context::startLine() {
@@ -208,7 +208,7 @@ void Context::startLine() {
     currentOutputStart = output.size();
 }
 
-bool Context::assembleText(std::string_view text) {
+bool Context::assembleLineText(std::string_view text) {
     Scanner s(text);
     s.skipBlanks();
     const char c = s.peek();
