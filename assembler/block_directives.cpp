@@ -1,7 +1,5 @@
-#include <memory>
 #include <string>
 
-#include "assembly_limits.h"
 #include "context.h"
 #include "directive_handlers.h"
 #include "directives.h"
@@ -10,14 +8,6 @@
 namespace asm6 {
 
 namespace {
-
-void pushConditional(Context& ctx, bool active, bool parentActive) {
-    if (ctx.conditionals.size() >= MAX_IF_NESTING) {
-        ctx.fatalError("IF nested deeper than " + std::to_string(MAX_IF_NESTING));
-        return;
-    }
-    ctx.conditionals.push_back({active, active || !parentActive, parentActive, false, ctx.current});
-}
 
 bool condition(Context& ctx, Scanner& s) {
     Value v;
@@ -28,24 +18,16 @@ bool condition(Context& ctx, Scanner& s) {
 void definedTest(Context& ctx, Scanner& s, bool wanted) {
     if (ctx.skipping()) {
         consumeAll(s);
-        pushConditional(ctx, false, false);
+        ctx.pushConditional(false, false);
         return;
     }
     std::string_view name = s.name();
     if (name.empty()) {
         ctx.definiteError("missing name to test");
-        pushConditional(ctx, false, true);
+        ctx.pushConditional(false, true);
         return;
     }
-    pushConditional(ctx, ctx.isDefinedNow(name) == wanted, true);
-}
-
-Conditional* openConditional(Context& ctx, std::string_view directive) {
-    if (ctx.conditionals.size() <= ctx.frameIfBase()) {
-        ctx.definiteError(std::string(directive) + " without IF");
-        return nullptr;
-    }
-    return &ctx.conditionals.back();
+    ctx.pushConditional(ctx.isDefinedNow(name) == wanted, true);
 }
 
 }  // namespace
@@ -53,10 +35,10 @@ Conditional* openConditional(Context& ctx, std::string_view directive) {
 void doIf(Context& ctx, Scanner& s, std::string_view) {
     if (ctx.skipping()) {
         consumeAll(s);
-        pushConditional(ctx, false, false);
+        ctx.pushConditional(false, false);
         return;
     }
-    pushConditional(ctx, condition(ctx, s), true);
+    ctx.pushConditional(condition(ctx, s), true);
 }
 
 void doIfdef(Context& ctx, Scanner& s, std::string_view) { definedTest(ctx, s, true); }
@@ -64,36 +46,33 @@ void doIfdef(Context& ctx, Scanner& s, std::string_view) { definedTest(ctx, s, t
 void doIfndef(Context& ctx, Scanner& s, std::string_view) { definedTest(ctx, s, false); }
 
 void doElseif(Context& ctx, Scanner& s, std::string_view) {
-    Conditional* c = openConditional(ctx, "ELSEIF");
+    Conditional* c = ctx.openConditional("ELSEIF");
     if (c == nullptr) return;
     if (c->elseSeen) {
         ctx.definiteError("ELSEIF after ELSE");
         consumeAll(s);
         return;
     }
-    if (!c->parentActive || c->anyTaken) {
-        c->active = false;
+    if (!c->mayTakeBranch()) {
+        c->passBranch();
         consumeAll(s);
         return;
     }
-    c->active = condition(ctx, s);
-    c->anyTaken = c->active;
+    c->takeBranchIf(condition(ctx, s));
 }
 
 void doElse(Context& ctx, Scanner&, std::string_view) {
-    Conditional* c = openConditional(ctx, "ELSE");
+    Conditional* c = ctx.openConditional("ELSE");
     if (c == nullptr) return;
     if (c->elseSeen) {
         ctx.definiteError("ELSE after ELSE");
         return;
     }
-    c->elseSeen = true;
-    c->active = c->parentActive && !c->anyTaken;
-    c->anyTaken = true;
+    c->enterElse();
 }
 
 void doEndif(Context& ctx, Scanner&, std::string_view) {
-    if (openConditional(ctx, "ENDIF") != nullptr) ctx.conditionals.pop_back();
+    if (ctx.openConditional("ENDIF") != nullptr) ctx.popConditional();
 }
 
 void doMacro(Context& ctx, Scanner& s, std::string_view) {
@@ -104,21 +83,14 @@ void doMacro(Context& ctx, Scanner& s, std::string_view) {
     } else if (findInstruction(name) != nullptr || findDirective(name) != nullptr) {
         ctx.definiteError(quoteSource(name) + " is an instruction or directive, not a macro name");
     } else {
-        auto it = ctx.macros.find(name);
-        if (it == ctx.macros.end() && ctx.macros.size() >= MAX_MACROS) {
-            ctx.fatalError("more than " + std::to_string(MAX_MACROS) + " macro definitions");
-            return;
-        }
-        if (it == ctx.macros.end()) {
-            it = ctx.macros.emplace(std::string(name), std::make_unique<MacroDefinition>()).first;
-            it->second->name.assign(name);
-        }
-        if (it->second->definedPass == ctx.pass) {
+        MacroDefinition* named = ctx.macroToDefine(name);
+        if (named == nullptr) return;
+        if (named->definedPass == ctx.pass) {
             ctx.definiteError("macro " + quoteSource(name) + " is already defined at " +
-                              ctx.files.displayName(it->second->where.fileId) + ":" +
-                              std::to_string(it->second->where.line));
+                              ctx.files.displayName(named->where.fileId) + ":" +
+                              std::to_string(named->where.line));
         } else {
-            macro = it->second.get();
+            macro = named;
         }
     }
     macro->clear();
@@ -139,11 +111,7 @@ void doMacro(Context& ctx, Scanner& s, std::string_view) {
         macro->parameters.emplace_back(param);
     }
     consumeAll(s);
-    ctx.recording.kind = Recording::Kind::Macro;
-    ctx.recording.depth = 0;
-    ctx.recording.frame = ctx.depth - 1;
-    ctx.recording.where = ctx.current;
-    ctx.recording.macro = macro;
+    ctx.startRecordingMacro(*macro);
 }
 
 void doRept(Context& ctx, Scanner& s, std::string_view) {
@@ -160,12 +128,7 @@ void doRept(Context& ctx, Scanner& s, std::string_view) {
         }
     }
     consumeAll(s);
-    ctx.recording.kind = Recording::Kind::Repeat;
-    ctx.recording.depth = 0;
-    ctx.recording.frame = ctx.depth - 1;
-    ctx.recording.where = ctx.current;
-    ctx.recording.repeatBody.clear();
-    ctx.recording.repeatCount = count;
+    ctx.startRecordingRepeat(count);
 }
 
 void doEndm(Context& ctx, Scanner&, std::string_view) { ctx.definiteError("ENDM without MACRO"); }
@@ -179,10 +142,7 @@ void doEnum(Context& ctx, Scanner& s, std::string_view) {
     }
     std::int64_t start = 0;
     knownAddress(ctx, s, start, "ENUM");
-    ctx.addressBeforeEnum = ctx.address;
-    ctx.address = start;
-    ctx.inEnum = true;
-    ctx.enumWhere = ctx.current;
+    ctx.beginEnum(start);
 }
 
 void doEnde(Context& ctx, Scanner&, std::string_view) {
@@ -190,8 +150,7 @@ void doEnde(Context& ctx, Scanner&, std::string_view) {
         ctx.definiteError("ENDE without ENUM");
         return;
     }
-    ctx.address = ctx.addressBeforeEnum;
-    ctx.inEnum = false;
+    ctx.endEnum();
 }
 
 }  // namespace asm6

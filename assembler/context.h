@@ -41,6 +41,19 @@ struct Conditional {
     bool parentActive;  // the lines around the block are assembled
     bool elseSeen;
     SourceLine where;
+
+    // Whether an ELSEIF may still take its branch.
+    bool mayTakeBranch() const { return parentActive && !anyTaken; }
+    void passBranch() { active = false; }
+    void takeBranchIf(bool condition) {
+        active = condition;
+        anyTaken = condition;
+    }
+    void enterElse() {
+        elseSeen = true;
+        active = parentActive && !anyTaken;
+        anyTaken = true;
+    }
 };
 
 // What a word at the start of a statement names; all null when nothing.
@@ -196,6 +209,54 @@ class Context : public SymbolSource {
     bool skipping() const { return !conditionals.empty() && !conditionals.back().active; }
     std::size_t frameIfBase() const { return frames[depth - 1].ifBase; }
 
+    // The changes that directives and the instruction encoder make to the state of the
+    // assembly (assembly_state.cpp).
+    // Opens an IF block at the current line; a fatal error past MAX_IF_NESTING.
+    void pushConditional(bool active, bool parentActive);
+    // The innermost IF block of the current frame, or nullptr (reported: "directive without
+    // IF").
+    Conditional* openConditional(std::string_view directive);
+    void popConditional() { conditionals.pop_back(); }
+    // Copies the lines that follow, up to the matching ENDM or ENDR, into macro or the body
+    // of a REPT of count.
+    void startRecordingMacro(MacroDefinition& macro);
+    void startRecordingRepeat(std::uint64_t count);
+    // The macro of that name, added (empty) when there is none; nullptr after a fatal error
+    // past MAX_MACROS.
+    MacroDefinition* macroToDefine(std::string_view name);
+    bool equDefinedNow(std::string_view name);  // in this pass
+    void defineEqu(std::string_view name, std::string_view text);
+    // ENUM start: addresses move from start but nothing is emitted, until ENDE.
+    void beginEnum(std::int64_t start);
+    void endEnum();
+    void setAddress(std::int64_t a) { address = a; }
+    // The first ORG sets the address; later ones pad up to theirs.
+    void setFirstOrigin(std::int64_t a) {
+        orgSeen = true;
+        address = a;
+    }
+    void setFillValue(std::uint8_t value) { fillValue = value; }
+    // Starts watching whether the expression read next names a nameless label (sawNameless).
+    void watchNameless() { sawNameless = false; }
+    // Takes back the need for another pass that reading a value noted, as it stood before
+    // (forwardBefore): the value is worked out at the end of the pass instead.
+    void restoreForward(bool forwardBefore) { usedForward = forwardBefore; }
+    // The next instruction that may be zero page or absolute, in source order: whether it
+    // stays zero page, which it does only while its value fits (once absolute, always).
+    bool stillZeroPage(bool fits) {
+        std::size_t site = instructionSite++;
+        if (site >= forcedAbsolute.size()) forcedAbsolute.push_back(0);  // sites go in order
+        if (!fits) forcedAbsolute[site] = 1;
+        return forcedAbsolute[site] == 0;
+    }
+    // The same for the next '#' operand: whether it stays immediate rather than memory.
+    bool stillImmediate(bool fits) {
+        std::size_t site = immediateSite++;
+        if (site >= forcedMemory.size()) forcedMemory.push_back(0);
+        if (!fits) forcedMemory[site] = 1;
+        return forcedMemory[site] == 0;
+    }
+
     const AssembleOptions& options;
     SourceFiles files;
     SymbolTable symbols;
@@ -312,6 +373,19 @@ class Context : public SymbolSource {
     }
     bool countBytesSlow(const SourceLine& line);
     void assembleLine(const SourceLine& line);
+    // The parts of an assembled line. LinePart says how far a part took the line: a statement
+    // may follow (after a label), the line is done and listed, or an error ended it unlisted.
+    enum class LinePart { Continue, Complete, Failed };
+    void startLine();
+    // The line after EQU replacement; true when it is to be listed.
+    bool assembleLineText(std::string_view text);
+    LinePart leadingName(Scanner& s);  // a label, a definition or a statement
+    LinePart labelWithColon(std::string_view word);
+    LinePart definition(Scanner& s, std::string_view name, std::string_view directive);
+    LinePart leadingKeyword(Scanner& s, std::string_view word);
+    LinePart namelessLabel(Scanner& s, std::string_view text);
+    LinePart addressAssignment(Scanner& s, std::string_view text);
+    LinePart statementAfterLabel(Scanner& s);
     void listLine(const SourceLine& line, bool expanded);
     Keyword lookUpKeyword(std::string_view word);
     void gluedLabel(Scanner& s, std::string_view mnemonic);
@@ -321,7 +395,6 @@ class Context : public SymbolSource {
     bool replaceEqus(std::string_view& text);
     Symbol* findVisible(const SymbolName& name);
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
-    bool equDefinedNow(std::string_view name);
     void addError(std::string message, bool definite);
     void countError(bool definite);
     // A message about the current line, with the expansions it lies in.

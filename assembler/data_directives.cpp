@@ -5,6 +5,7 @@
 #include "directive_handlers.h"
 #include "path_text.h"
 #include "source_files.h"
+#include "value_ranges.h"
 
 namespace asm6 {
 
@@ -17,13 +18,13 @@ void emitDatum(Context& ctx, DataKind kind, const Value& v) {
     if (!ctx.requireKnown(v)) n = 0;
     switch (kind) {
         case DataKind::Byte:
-            if (n < -128 || n > 255)
+            if (!fitsByte(n))
                 ctx.valueErrorWith(
                     [&] { return "value " + std::to_string(n) + " does not fit a byte"; });
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             break;
         case DataKind::Word:
-            if (n < -32768 || n > 65535) {
+            if (!fitsWord(n)) {
                 ctx.valueErrorWith(
                     [&] { return "value " + std::to_string(n) + " does not fit a word"; });
             }
@@ -73,7 +74,7 @@ ItemResult stringItem(Context& ctx, Scanner& s) {
     bool reported = false;
     for (char c : ctx.quoteBuffer) {
         std::int64_t n = static_cast<unsigned char>(c) + static_cast<std::int64_t>(offset.number);
-        if ((n < -128 || n > 255) && !reported) {
+        if (!fitsByte(n) && !reported) {
             ctx.valueErrorWith(
                 [&] { return "value " + std::to_string(n) + " does not fit a byte"; });
             reported = true;
@@ -132,7 +133,7 @@ void storage(Context& ctx, Scanner& s, bool words) {
     if (s.accept(',')) {
         Value v;
         if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
-        if (v.number < -32768 || v.number > 65535) {
+        if (!fitsWord(v.number)) {
             ctx.valueErrorWith(
                 [&] { return "fill value " + std::to_string(v.number) + " does not fit a word"; });
             return;

@@ -1,27 +1,36 @@
 #include "directives.h"
 
-#include <array>
 #include <iterator>
 #include <string>
 
 #include "context.h"
 #include "directive_handlers.h"
 #include "instruction_encoder.h"
+#include "perfect_hash.h"
+#include "value_ranges.h"
 
 namespace asm6 {
 
-bool optionalFill(Context& ctx, Scanner& s, std::uint8_t& fill) {
-    fill = ctx.fillValue;
-    if (!s.accept(',')) return true;
-    Value v;
-    if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
-    if (v.number < -128 || v.number > 255) {
+namespace {
+
+// A fill value read from the source; false (reported) when it does not fit a byte.
+bool fillByte(Context& ctx, const Value& v, std::uint8_t& fill) {
+    if (!fitsByte(v.number)) {
         ctx.valueErrorWith(
             [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
         return false;
     }
     fill = static_cast<std::uint8_t>(v.number & 0xFF);
     return true;
+}
+
+}  // namespace
+
+bool optionalFill(Context& ctx, Scanner& s, std::uint8_t& fill) {
+    fill = ctx.fillValue;
+    if (!s.accept(',')) return true;
+    Value v;
+    return ctx.evaluate(s, v) && ctx.requireKnown(v) && fillByte(ctx, v, fill);
 }
 
 bool fileName(Context& ctx, Scanner& s, std::string& name, bool stopAtComma) {
@@ -87,7 +96,7 @@ void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     Value v;
     std::size_t start = s.position();
     bool forwardBefore = ctx.usedForward;
-    ctx.sawNameless = false;
+    ctx.watchNameless();
     if (!ctx.evaluate(s, v)) return;
     Symbol* symbol = ctx.assign(name, v);
     // Its value may follow from definitions further down (the nearest nameless label cannot
@@ -95,7 +104,7 @@ void doAssign(Context& ctx, Scanner& s, std::string_view name) {
     if (symbol != nullptr && !v.known && !ctx.sawNameless) {
         ctx.defer(*symbol, s.text().substr(start, s.position() - start));
         if (ctx.pass == 1) {
-            ctx.usedForward = forwardBefore;  // the end of the pass works it out, or says so
+            ctx.restoreForward(forwardBefore);  // the end of the pass works it out, or says so
             return;
         }
     }
@@ -110,8 +119,7 @@ void doEqu(Context& ctx, Scanner& s, std::string_view name) {
         ctx.definiteError("EQU needs the name right before it: name EQU text");
         return;
     }
-    auto it = ctx.equs.find(name);
-    if (it != ctx.equs.end() && it->second.definedPass == ctx.pass) {
+    if (ctx.equDefinedNow(name)) {
         ctx.definiteError(quoteSource(name) + " is already defined with EQU");
         return;
     }
@@ -119,10 +127,7 @@ void doEqu(Context& ctx, Scanner& s, std::string_view name) {
         ctx.definiteError(quoteSource(name) + " is already defined");
         return;
     }
-    if (it == ctx.equs.end()) it = ctx.equs.emplace(std::string(name), EquDefinition{}).first;
-    it->second.text.assign(text);
-    it->second.definedPass = ctx.pass;
-    ++ctx.equsThisPass;
+    ctx.defineEqu(name, text);
 }
 
 void doOrg(Context& ctx, Scanner& s, std::string_view) {
@@ -131,8 +136,7 @@ void doOrg(Context& ctx, Scanner& s, std::string_view) {
     std::uint8_t fill;
     if (!optionalFill(ctx, s, fill)) return;
     if (!ctx.orgSeen) {
-        ctx.orgSeen = true;
-        ctx.address = target;
+        ctx.setFirstOrigin(target);
         return;
     }
     padTo(ctx, target, fill, "ORG");
@@ -140,7 +144,7 @@ void doOrg(Context& ctx, Scanner& s, std::string_view) {
 
 void doBase(Context& ctx, Scanner& s, std::string_view) {
     std::int64_t target;
-    if (knownAddress(ctx, s, target, "BASE")) ctx.address = target;
+    if (knownAddress(ctx, s, target, "BASE")) ctx.setAddress(target);
 }
 
 void doPad(Context& ctx, Scanner& s, std::string_view) {
@@ -166,13 +170,8 @@ void doAlign(Context& ctx, Scanner& s, std::string_view) {
 
 void doFillValue(Context& ctx, Scanner& s, std::string_view) {
     Value v;
-    if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return;
-    if (v.number < -128 || v.number > 255) {
-        ctx.valueErrorWith(
-            [&] { return "fill value " + std::to_string(v.number) + " does not fit a byte"; });
-        return;
-    }
-    ctx.fillValue = static_cast<std::uint8_t>(v.number & 0xFF);
+    std::uint8_t fill;
+    if (ctx.evaluate(s, v) && ctx.requireKnown(v) && fillByte(ctx, v, fill)) ctx.setFillValue(fill);
 }
 
 void doInclude(Context& ctx, Scanner& s, std::string_view) {
@@ -223,49 +222,31 @@ constexpr Directive DIRECTIVES[] = {
     {"PAD", doPad, false},        {"REPT", doRept, false},     {"WORD", doWords, false},
 };
 
-constexpr std::size_t LONGEST = 9;
+constexpr std::size_t DIRECTIVE_COUNT = std::size(DIRECTIVES);
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < DIRECTIVE_COUNT; ++i) {
+            if (!(DIRECTIVES[i - 1].name < DIRECTIVES[i].name)) return false;
+        }
+        return true;
+    }(),
+    "rows in alphabetical order");
+
+// The longest name: longer words are no directive.
+constexpr std::size_t LONGEST = [] {
+    std::size_t longest = 0;
+    for (const Directive& d : DIRECTIVES)
+        longest = d.name.size() > longest ? d.name.size() : longest;
+    return longest;
+}();
+static_assert(LONGEST == 9, "FILLVALUE");
+
+constexpr std::uint32_t keyOf(const Directive& d) { return directiveKey(d.name); }
 
 // Every word at the start of a line that is not a mnemonic is looked up here (labels too), so
 // by a perfect hash: one pass over the word, one table read, one comparison.
-constexpr std::uint32_t hashName(std::string_view upper) {
-    std::uint32_t h = 2166136261u;
-    for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-}
-
-constexpr int SLOT_BITS = 8;
-
-constexpr std::uint32_t slotOf(std::uint32_t hash, std::uint32_t multiplier) {
-    return (hash * multiplier) >> (32 - SLOT_BITS);
-}
-
-// The first multiplier that gives every directive a slot of its own.
-constexpr std::uint32_t findMultiplier() {
-    for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
-        bool used[1 << SLOT_BITS] = {};
-        bool clash = false;
-        for (const Directive& d : DIRECTIVES) {
-            std::uint32_t slot = slotOf(hashName(d.name), m);
-            if (used[slot]) {
-                clash = true;
-                break;
-            }
-            used[slot] = true;
-        }
-        if (!clash) return m;
-    }
-}
-
-constexpr std::uint32_t MULTIPLIER = findMultiplier();
-
-// Index + 1 into DIRECTIVES per slot; 0 is empty.
-constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
-    std::array<std::uint8_t, 1 << SLOT_BITS> slots{};
-    for (std::size_t i = 0; i < std::size(DIRECTIVES); ++i) {
-        slots[slotOf(hashName(DIRECTIVES[i].name), MULTIPLIER)] = static_cast<std::uint8_t>(i + 1);
-    }
-    return slots;
-}();
+constexpr auto HASH = buildPerfectHash<DIRECTIVE_SLOT_BITS, Directive>(DIRECTIVES, keyOf);
+static_assert(HASH.found, "every directive has a slot of its own");
 
 }  // namespace
 
@@ -281,9 +262,11 @@ const Directive* findDirective(std::string_view word) {
         upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
     std::string_view key(upper, word.size());
-    std::uint8_t slot = SLOTS[slotOf(hashName(key), MULTIPLIER)];
-    if (slot == 0 || DIRECTIVES[slot - 1].name != key) return nullptr;
-    return &DIRECTIVES[slot - 1];
+    int row = HASH.rowOf(directiveKey(key));
+    if (row < 0 || DIRECTIVES[row].name != key) return nullptr;
+    return &DIRECTIVES[row];
 }
+
+std::span<const Directive> directiveTable() { return DIRECTIVES; }
 
 }  // namespace asm6

@@ -3,6 +3,8 @@
 // written before them.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "scanner.h"
@@ -23,5 +25,17 @@ struct Directive {
 
 // The directive of a word, case-insensitive and with or without a leading '.'; nullptr if none.
 const Directive* findDirective(std::string_view word);
+
+// Every row, in alphabetical order.
+std::span<const Directive> directiveTable();
+
+// How findDirective hashes the table: the number of an upper-case name (FNV-1a) and the
+// slots, 2^DIRECTIVE_SLOT_BITS of them.
+constexpr std::uint32_t directiveKey(std::string_view upper) {
+    std::uint32_t h = 2166136261u;
+    for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+constexpr int DIRECTIVE_SLOT_BITS = 8;
 
 }  // namespace asm6

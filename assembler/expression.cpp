@@ -1,52 +1,12 @@
 #include "expression.h"
 
 #include "assembly_limits.h"
+#include "binary_operator.h"
 #include "diagnostics.h"
 
 namespace asm6 {
 
 namespace {
-
-// Arithmetic wraps at 32 bits, as the target machine's tools expect; done on unsigned values to
-// stay clear of undefined behaviour.
-std::int32_t wrap(std::uint32_t u) { return static_cast<std::int32_t>(u); }
-std::uint32_t bits(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-
-Value combine(const Value& a, const Value& b, std::int32_t number) {
-    return Value{number, a.known && b.known};
-}
-
-std::int32_t shiftLeft(std::int32_t a, std::int32_t n) {
-    if (n < 0 || n > 31) return 0;
-    return wrap(bits(a) << n);
-}
-
-std::int32_t shiftRight(std::int32_t a, std::int32_t n) {
-    if (n < 0 || n > 31) return a < 0 ? -1 : 0;
-    return a >> n;
-}
-
-enum class BinaryOperator : std::uint8_t {
-    None,
-    LogicalOr,
-    LogicalAnd,
-    BitOr,
-    BitXor,
-    BitAnd,
-    Equal,
-    NotEqual,
-    Less,
-    LessOrEqual,
-    Greater,
-    GreaterOrEqual,
-    ShiftLeft,
-    ShiftRight,
-    Add,
-    Subtract,
-    Multiply,
-    Divide,
-    Modulo,
-};
 
 struct OperatorToken {
     BinaryOperator op = BinaryOperator::None;
@@ -142,84 +102,21 @@ bool ExpressionParser::operand(Value& v, int minPrecedence) {
 }
 
 bool ExpressionParser::binaryTail(Value& v, int minPrecedence) {
-    using B = BinaryOperator;
     for (;;) {
         s_->skipBlanks();
         OperatorToken t = operatorAt(s_->peek(), s_->peekAt(1));
-        if (t.precedence < minPrecedence || t.op == B::None) return true;
+        if (t.precedence < minPrecedence || t.op == BinaryOperator::None) return true;
         s_->advance(static_cast<std::size_t>(t.length));
         Value r;
         if (!operand(r, t.precedence + 1)) return false;  // all of them group to the left
-        std::int32_t a = v.number, b = r.number;
-        std::int32_t n = 0;
-        switch (t.op) {
-            case B::LogicalOr:
-                n = (a != 0 || b != 0) ? 1 : 0;
-                break;
-            case B::LogicalAnd:
-                n = (a != 0 && b != 0) ? 1 : 0;
-                break;
-            case B::BitOr:
-                n = wrap(bits(a) | bits(b));
-                break;
-            case B::BitXor:
-                n = wrap(bits(a) ^ bits(b));
-                break;
-            case B::BitAnd:
-                n = wrap(bits(a) & bits(b));
-                break;
-            case B::Equal:
-                n = a == b ? 1 : 0;
-                break;
-            case B::NotEqual:
-                n = a != b ? 1 : 0;
-                break;
-            case B::Less:
-                n = a < b ? 1 : 0;
-                break;
-            case B::LessOrEqual:
-                n = a <= b ? 1 : 0;
-                break;
-            case B::Greater:
-                n = a > b ? 1 : 0;
-                break;
-            case B::GreaterOrEqual:
-                n = a >= b ? 1 : 0;
-                break;
-            case B::ShiftLeft:
-                n = shiftLeft(a, b);
-                break;
-            case B::ShiftRight:
-                n = shiftRight(a, b);
-                break;
-            case B::Add:
-                n = wrap(bits(a) + bits(b));
-                break;
-            case B::Subtract:
-                n = wrap(bits(a) - bits(b));
-                break;
-            case B::Multiply:
-                n = wrap(bits(a) * bits(b));
-                break;
-            case B::Divide:
-            case B::Modulo:
-                if (r.known && b == 0) {
-                    if (v.known) {
-                        error_ = ExpressionError::DivisionByZero;
-                        message_ = t.op == B::Divide ? "division by zero" : "modulo by zero";
-                        return false;
-                    }
-                    n = 0;  // the whole value is still open; a later pass decides
-                } else if (b == 0 || (a == INT32_MIN && b == -1)) {
-                    n = t.op == B::Divide ? a : 0;  // unknown divisor, or the one overflow
-                } else {
-                    n = t.op == B::Divide ? a / b : a % b;
-                }
-                break;
-            case B::None:
-                break;
+        const OperatorResult result = applyBinaryOperator(t.op, v, r);
+        if (result.error != OperatorError::None) {
+            error_ = ExpressionError::DivisionByZero;
+            message_ = result.error == OperatorError::DivisionByZero ? "division by zero"
+                                                                     : "modulo by zero";
+            return false;
         }
-        v = combine(v, r, n);
+        v = result.value;
     }
 }
 

@@ -1,6 +1,7 @@
 // Values filled in at the end of the first pass, and the scopes a line had, set up again to
 // work out its value there.
 #include "context.h"
+#include "value_ranges.h"
 
 namespace asm6 {
 
@@ -58,14 +59,14 @@ bool fits(Fixup::Kind kind, std::int64_t n) {
         case Fixup::Kind::Absolute:
             return n >= 0 && n <= 0xFFFF;
         case Fixup::Kind::Relative:
-            return n >= -128 && n <= 127;
+            return fitsBranchOffset(n);
         case Fixup::Kind::ZeroPage:
             return n >= 0 && n <= 0xFF;
         case Fixup::Kind::Immediate:
         case Fixup::Kind::Byte:
-            return n >= -128 && n <= 255;
+            return fitsByte(n);
         case Fixup::Kind::Word:
-            return n >= -32768 && n <= 65535;
+            return fitsWord(n);
         case Fixup::Kind::Low:
         case Fixup::Kind::High:
             return true;

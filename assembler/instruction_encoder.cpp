@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "operand.h"
+#include "value_ranges.h"
 
 namespace asm6 {
 
@@ -63,13 +64,7 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
     }
     bool fitsZeroPage = v.known && v.number >= 0 && v.number <= 0xFF;
     bool useZp = hasZp;
-    if (hasZp && hasAbs) {
-        std::size_t site = ctx.instructionSite++;
-        if (site >= ctx.forcedAbsolute.size())
-            ctx.forcedAbsolute.push_back(0);  // sites go in order
-        if (!fitsZeroPage) ctx.forcedAbsolute[site] = 1;
-        useZp = ctx.forcedAbsolute[site] == 0;
-    }
+    if (hasZp && hasAbs) useZp = ctx.stillZeroPage(fitsZeroPage);
     if (useZp) {
         if (!v.known && ctx.tryFixup(Fixup::Kind::ZeroPage, v, pending.text(),
                                      ctx.output.size() + 1, pending.forwardBefore)) {
@@ -108,10 +103,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     if (op.syntax == OperandSyntax::Immediate) {
         if (ins.has(Mode::Immediate)) {
             // Once taken as memory (the value did not fit), always: so the passes settle.
-            std::size_t site = ctx.immediateSite++;
-            if (site >= ctx.forcedMemory.size()) ctx.forcedMemory.push_back(0);
-            if (v.known && (v.number < -128 || v.number > 255)) ctx.forcedMemory[site] = 1;
-            if (ctx.forcedMemory[site] == 0) {
+            if (ctx.stillImmediate(!(v.known && !fitsByte(v.number)))) {
                 if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text(), ctx.output.size() + 1,
                                   forwardBefore)) {
                     ctx.requireKnown(v);
@@ -151,7 +143,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                                              ctx.output.size() + 1, forwardBefore)) {
                 } else if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (offset < -128 || offset > 127) {
+                    if (!fitsBranchOffset(offset)) {
                         ctx.valueErrorWith([&] {
                             return "branch target " + describeValue(v.number) +
                                    " out of range: offset " + std::to_string(offset) +

@@ -172,119 +172,160 @@ void Context::listLine(const SourceLine& line, bool expanded) {
     }
 }
 
+namespace {
+
+std::string_view withoutComment(std::string_view text) {
+    return text.substr(0, commentStart(text));
+}
+
+}  // namespace
+
 void Context::assembleLine(const SourceLine& line) {
     if (recording.kind != Recording::Kind::None) {
         handleRecordedLine(line);
         return;
     }
+    if (skipping()) {
+        handleSkippedLine(line.text);
+        return;
+    }
+    startLine();
     // The scanner ends the operand at a ';' itself; only EQU replacement must not see the
     // comment.
     std::string_view text = line.text;
-    if (skipping()) {
-        handleSkippedLine(text);
-        return;
+    if (equsThisPass > 0) {
+        text = withoutComment(text);
+        if (!replaceEqus(text)) return;
     }
+    const bool expanded = expansionFrames > 0;  // before this line pushes a macro call
+    if (assembleLineText(text) && options.listing) listLine(line, expanded);
+}
+
+void Context::startLine() {
     lineHadError = false;
     operandStopped = false;
     currentAddressStart = address;
     currentOutputStart = output.size();
-    if (equsThisPass > 0) {
-        text = text.substr(0, commentStart(text));
-        if (!replaceEqus(text)) return;
-    }
+}
 
-    const bool expanded = expansionFrames > 0;  // before this line pushes a macro call
-    auto noteListing = [&] {
-        if (options.listing) listLine(line, expanded);
-    };
-    auto withoutComment = [](std::string_view t) { return t.substr(0, commentStart(t)); };
+bool Context::assembleLineText(std::string_view text) {
     Scanner s(text);
     s.skipBlanks();
-    char c = s.peek();
+    const char c = s.peek();
+    LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {
-        std::string_view word = s.keyword();
-        std::size_t afterWord = s.position();
-        s.skipBlanks();
-        if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
-            s.advance();
-            if (word[0] == '.') {
-                definiteError("a label cannot start with '.': " + quoteSource(word));
-                return;
-            }
-            defineLabel(word);
-        } else {
-            bool assignment = s.peek() == '=' && s.peekAt(1) != '=';
-            bool equ = false;
-            if (assignment) {
-                s.advance();
-            } else if (s.peek() == 'e' || s.peek() == 'E' || s.peek() == '.') {
-                equ = s.acceptDirective("EQU");
-            }
-            if (assignment || equ) {
-                if (word[0] == '.') {
-                    definiteError("a name cannot start with '.': " + quoteSource(word));
-                    return;
-                }
-                findDirective(assignment ? "=" : "EQU")->handler(*this, s, word);
-                if (!lineHadError) expectEnd(s);
-                noteListing();
-                return;
-            }
-            s.setPosition(afterWord);
-            Keyword k = lookUpKeyword(word);
-            if (k.instruction != nullptr && gluedOperand(s)) {
-                gluedLabel(s, word);
-            } else if (k.instruction != nullptr || k.directive != nullptr ||
-                       (k.macro != nullptr && k.macro->definedPass == pass)) {
-                statement(s, word, k);
-                noteListing();
-                return;
-            } else if (word[0] == '.') {
-                definiteError("unknown directive " + quoteSource(word));
-                return;
-            } else {
-                defineLabel(word);
-            }
-        }
+        part = leadingName(s);
     } else if (c == '+' || c == '-') {
-        std::size_t start = s.position();
-        while (s.peek() == c) s.advance();
-        if (isNameStart(s.peek()) && s.peek() != '@') {
-            while (isNameChar(s.peek())) s.advance();
-        }
-        std::string_view spelling = text.substr(start, s.position() - start);
-        if (s.peek() == ':') s.advance();
-        if (s.peek() != '\0' && !isBlank(s.peek()) && s.peek() != ';') {
-            definiteError("malformed line: " + quoteSource(withoutComment(text.substr(start))));
-            return;
-        }
-        namelessLabels.define(spelling, static_cast<std::int32_t>(address));
+        part = namelessLabel(s, text);
     } else if (c == '$') {
-        s.advance();
-        if (s.accept('=') && s.peek() != '=') {
-            findDirective("BASE")->handler(*this, s, "BASE");
-            if (!lineHadError) expectEnd(s);
-        } else {
-            definiteError("malformed line: " + quoteSource(withoutComment(text)));
-        }
-        noteListing();
-        return;
+        part = addressAssignment(s, text);
     } else if (!s.atEnd()) {
         definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
-        return;
+        return false;
     }
-    if (!s.atEnd()) {
-        std::size_t at = s.position();
-        std::string_view word = s.keyword();
-        if (word.empty()) {
-            s.setPosition(at);
-            definiteError("expected an instruction or directive, found " +
-                          quoteSource(s.upcoming()));
-            return;
-        }
-        statement(s, word, lookUpKeyword(word));
+    if (part == LinePart::Continue) part = statementAfterLabel(s);
+    return part == LinePart::Complete;
+}
+
+Context::LinePart Context::leadingName(Scanner& s) {
+    std::string_view word = s.keyword();
+    std::size_t afterWord = s.position();
+    s.skipBlanks();
+    if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
+        s.advance();
+        return labelWithColon(word);
     }
-    noteListing();
+    bool assignment = s.peek() == '=' && s.peekAt(1) != '=';
+    bool equ = false;
+    if (assignment) {
+        s.advance();
+    } else if (s.peek() == 'e' || s.peek() == 'E' || s.peek() == '.') {
+        equ = s.acceptDirective("EQU");
+    }
+    if (assignment || equ) return definition(s, word, assignment ? "=" : "EQU");
+    s.setPosition(afterWord);
+    return leadingKeyword(s, word);
+}
+
+Context::LinePart Context::labelWithColon(std::string_view word) {
+    if (word[0] == '.') {
+        definiteError("a label cannot start with '.': " + quoteSource(word));
+        return LinePart::Failed;
+    }
+    defineLabel(word);
+    return LinePart::Continue;
+}
+
+Context::LinePart Context::definition(Scanner& s, std::string_view name,
+                                      std::string_view directive) {
+    if (name[0] == '.') {
+        definiteError("a name cannot start with '.': " + quoteSource(name));
+        return LinePart::Failed;
+    }
+    findDirective(directive)->handler(*this, s, name);
+    if (!lineHadError) expectEnd(s);
+    return LinePart::Complete;
+}
+
+Context::LinePart Context::leadingKeyword(Scanner& s, std::string_view word) {
+    Keyword k = lookUpKeyword(word);
+    if (k.instruction != nullptr && gluedOperand(s)) {
+        gluedLabel(s, word);
+        return LinePart::Continue;
+    }
+    if (k.instruction != nullptr || k.directive != nullptr ||
+        (k.macro != nullptr && k.macro->definedPass == pass)) {
+        statement(s, word, k);
+        return LinePart::Complete;
+    }
+    if (word[0] == '.') {
+        definiteError("unknown directive " + quoteSource(word));
+        return LinePart::Failed;
+    }
+    defineLabel(word);  // a label without a colon
+    return LinePart::Continue;
+}
+
+Context::LinePart Context::namelessLabel(Scanner& s, std::string_view text) {
+    const char c = s.peek();
+    std::size_t start = s.position();
+    while (s.peek() == c) s.advance();
+    if (isNameStart(s.peek()) && s.peek() != '@') {
+        while (isNameChar(s.peek())) s.advance();
+    }
+    std::string_view spelling = text.substr(start, s.position() - start);
+    if (s.peek() == ':') s.advance();
+    if (s.peek() != '\0' && !isBlank(s.peek()) && s.peek() != ';') {
+        definiteError("malformed line: " + quoteSource(withoutComment(text.substr(start))));
+        return LinePart::Failed;
+    }
+    namelessLabels.define(spelling, static_cast<std::int32_t>(address));
+    return LinePart::Continue;
+}
+
+// "$ = address", the same as BASE.
+Context::LinePart Context::addressAssignment(Scanner& s, std::string_view text) {
+    s.advance();
+    if (s.accept('=') && s.peek() != '=') {
+        findDirective("BASE")->handler(*this, s, "BASE");
+        if (!lineHadError) expectEnd(s);
+    } else {
+        definiteError("malformed line: " + quoteSource(withoutComment(text)));
+    }
+    return LinePart::Complete;  // listed even when malformed
+}
+
+Context::LinePart Context::statementAfterLabel(Scanner& s) {
+    if (s.atEnd()) return LinePart::Complete;
+    std::size_t at = s.position();
+    std::string_view word = s.keyword();
+    if (word.empty()) {
+        s.setPosition(at);
+        definiteError("expected an instruction or directive, found " + quoteSource(s.upcoming()));
+        return LinePart::Failed;
+    }
+    statement(s, word, lookUpKeyword(word));
+    return LinePart::Complete;
 }
 
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "perfect_hash.h"
+
 namespace asm6 {
 
 namespace {
@@ -89,62 +91,46 @@ int modeSize(Mode mode) {
 }
 
 std::string_view modeName(Mode mode) {
-    static constexpr std::string_view NAMES[MODE_COUNT] = {
+    static constexpr std::string_view NAMES[] = {
         "implied",      "accumulator",  "immediate",  "zero page",  "zero page,X",
         "zero page,Y",  "absolute",     "absolute,X", "absolute,Y", "(indirect)",
         "(indirect,X)", "(indirect),Y", "relative"};
+    static_assert(std::size(NAMES) == MODE_COUNT);
     return NAMES[static_cast<int>(mode)];
 }
 
 namespace {
 
-// Mnemonics are looked up on nearly every line, so by a perfect hash of the three letters
-// packed into one number: one multiplication, one table read, one comparison.
-constexpr std::uint32_t packMnemonic(char a, char b, char c) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(c));
-}
-
-constexpr int SLOT_BITS = 8;
-
-constexpr std::uint32_t slotOf(std::uint32_t key, std::uint32_t multiplier) {
-    return (key * multiplier) >> (32 - SLOT_BITS);
-}
-
 constexpr std::size_t INSTRUCTION_COUNT = std::size(INSTRUCTIONS);
-
-constexpr std::uint32_t keyOf(const Instruction& i) {
-    return packMnemonic(i.mnemonic[0], i.mnemonic[1], i.mnemonic[2]);
-}
-
-// The first multiplier that gives every mnemonic a slot of its own.
-constexpr std::uint32_t findMultiplier() {
-    for (std::uint32_t m = 0x9E3779B1u;; m += 2) {
-        bool used[1 << SLOT_BITS] = {};
-        bool clash = false;
+static_assert(INSTRUCTION_COUNT == 56, "the documented mnemonics");
+static_assert(
+    [] {
+        int opcodes = 0;
         for (const Instruction& i : INSTRUCTIONS) {
-            std::uint32_t slot = slotOf(keyOf(i), m);
-            if (used[slot]) {
-                clash = true;
-                break;
-            }
-            used[slot] = true;
+            for (std::int16_t o : i.opcodes) opcodes += o != NO_OPCODE;
         }
-        if (!clash) return m;
-    }
-}
+        return opcodes;
+    }() == 151,
+    "the documented opcodes");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < INSTRUCTION_COUNT; ++i) {
+            std::string_view m = INSTRUCTIONS[i].mnemonic;
+            if (m.size() != 3) return false;
+            for (char c : m) {
+                if (c < 'A' || c > 'Z') return false;
+            }
+            if (i > 0 && !(INSTRUCTIONS[i - 1].mnemonic < m)) return false;
+        }
+        return true;
+    }(),
+    "three upper-case letters a row, in alphabetical order");
 
-constexpr std::uint32_t MULTIPLIER = findMultiplier();
+constexpr std::uint32_t keyOf(const Instruction& i) { return mnemonicKey(i.mnemonic); }
 
-// Index + 1 into INSTRUCTIONS per slot; 0 is empty.
-constexpr std::array<std::uint8_t, 1 << SLOT_BITS> SLOTS = [] {
-    std::array<std::uint8_t, 1 << SLOT_BITS> slots{};
-    for (std::size_t i = 0; i < INSTRUCTION_COUNT; ++i) {
-        slots[slotOf(keyOf(INSTRUCTIONS[i]), MULTIPLIER)] = static_cast<std::uint8_t>(i + 1);
-    }
-    return slots;
-}();
+// Mnemonics are looked up on nearly every line, so by a perfect hash of the three letters.
+constexpr auto HASH = buildPerfectHash<MNEMONIC_SLOT_BITS, Instruction>(INSTRUCTIONS, keyOf);
+static_assert(HASH.found, "every mnemonic has a slot of its own");
 
 }  // namespace
 
@@ -156,12 +142,11 @@ const Instruction* findInstruction(std::string_view word) {
     // Clearing the case bit makes lower case letters upper case; only letters then equal a
     // mnemonic's letters, so no other check is needed.
     std::uint32_t key = (byte(0) << 16 | byte(1) << 8 | byte(2)) & ~0x202020u;
-    std::uint8_t slot = SLOTS[slotOf(key, MULTIPLIER)];
-    if (slot == 0 || keyOf(INSTRUCTIONS[slot - 1]) != key) return nullptr;
-    return &INSTRUCTIONS[slot - 1];
+    int row = HASH.rowOf(key);
+    if (row < 0 || keyOf(INSTRUCTIONS[row]) != key) return nullptr;
+    return &INSTRUCTIONS[row];
 }
 
-const Instruction* instructionsBegin() { return std::begin(INSTRUCTIONS); }
-const Instruction* instructionsEnd() { return std::end(INSTRUCTIONS); }
+std::span<const Instruction> instructionTable() { return INSTRUCTIONS; }
 
 }  // namespace asm6

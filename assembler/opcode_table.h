@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace asm6 {
@@ -21,9 +22,9 @@ enum class Mode : std::uint8_t {
     Indirect,
     IndirectX,
     IndirectY,
-    Relative,
+    Relative,  // the last
 };
-constexpr int MODE_COUNT = 13;
+constexpr int MODE_COUNT = static_cast<int>(Mode::Relative) + 1;
 
 // Bytes an instruction of that mode takes, opcode included.
 int modeSize(Mode mode);
@@ -46,7 +47,15 @@ struct Instruction {
 const Instruction* findInstruction(std::string_view word);
 
 // Every row, in alphabetical order.
-const Instruction* instructionsBegin();
-const Instruction* instructionsEnd();
+std::span<const Instruction> instructionTable();
+
+// How findInstruction hashes the table: the number of an upper-case mnemonic (its three
+// letters packed into one) and the slots, 2^MNEMONIC_SLOT_BITS of them.
+constexpr std::uint32_t mnemonicKey(std::string_view upper) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(upper[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(upper[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(upper[2]));
+}
+constexpr int MNEMONIC_SLOT_BITS = 8;
 
 }  // namespace asm6

@@ -43,7 +43,8 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the built asm6 with the given arguments (each quoted for the shell) in folder.
+// Runs the built asm6 with the given arguments in folder, without a shell; its outputs pass
+// through the files .stdout and .stderr there, removed afterwards.
 ProgramRun runAsm6(const std::filesystem::path& folder, const std::vector<std::string>& args);
 
 }  // namespace asm6_test
