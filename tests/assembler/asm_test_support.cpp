@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "child_process.h"
 
@@ -56,40 +54,6 @@ std::string errorText(const asm6::AssemblyResult& result) {
         out += std::to_string(d.line) + ": " + d.message + "\n";
     }
     return out;
-}
-
-TempFolder::TempFolder() {
-    std::random_device device;
-    fs::path base = fs::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = base / ("asm6-test-" + std::to_string(device()));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) {
-            path_ = candidate;
-            return;
-        }
-    }
-    throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-fs::path TempFolder::write(const std::string& name, std::string_view content) const {
-    fs::path p = path_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return p;
-}
-
-std::string TempFolder::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 namespace {

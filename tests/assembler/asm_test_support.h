@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler.h"
+#include "temp_folder.h"
 
 namespace asm6_test {
 
@@ -21,21 +22,8 @@ asm6::AssemblyResult assembleSource(std::string text, const asm6::AssembleOption
 // Every error as "LINE: MESSAGE", one per line, for failure output and comparisons.
 std::string errorText(const asm6::AssemblyResult& result);
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& name, std::string_view content) const;
-    std::string read(const std::string& name) const;
-
-  private:
-    std::filesystem::path path_;
-};
+// The temporary folder of every C++ test.
+using quillbrook::TempFolder;
 
 struct ProgramRun {
     int status = -1;
