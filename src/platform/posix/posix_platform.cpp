@@ -115,7 +115,7 @@ class PosixPlatform : public Platform {
 
 std::unique_ptr<Platform> createPlatform() {
 #if defined(__GLIBC__)
-    // One heap for every thread: the front end's thread would otherwise reserve an arena of
+    // One heap for every thread: the terminal's window thread would otherwise reserve an arena of
     // its own (a 128 MiB mapping) for its few small allocations.
     mallopt(M_ARENA_MAX, 1);
 #endif
