@@ -16,6 +16,9 @@ assembler:
   assembler runs inside it), and, in the same round, the assembler alone on that source; the
   converter's own share is the difference of the two.
 
+With `--baseline OLD` another build of quillbrook runs its first prompt and its conversion in
+the same rounds (with the same assembler), for before and after.
+
 Prints the medians with min and max, the ratios against the floor (per round, then the
 median), the peak memory, and the machine's load. The targets: first prompt within 1.5x of
 the floor, the converter's share within 2x, peak memory at most 4 MiB.
@@ -56,6 +59,7 @@ def main():
     parser.add_argument("--asm6", required=True)
     parser.add_argument("--runner", required=True, help="a built peak_memory")
     parser.add_argument("--rounds", type=int, default=300)
+    parser.add_argument("--baseline", help="another build of quillbrook, timed in the same rounds")
     parser.add_argument("--strict", action="store_true", help="exit 3 when a target is missed")
     args = parser.parse_args()
     args.runner = os.path.abspath(args.runner)
@@ -64,6 +68,12 @@ def main():
     try:
         program = os.path.join(work, "quillbrook")
         shutil.copy2(args.quillbrook, program)
+        baseline = None
+        if args.baseline:
+            # A folder of its own beside ours, so that both find the same assembler.
+            os.mkdir(os.path.join(work, "old"))
+            baseline = os.path.join(work, "old", "quillbrook")
+            shutil.copy2(args.baseline, baseline)
         os.mkdir(os.path.join(work, "_asm6"))
         asm6 = os.path.join(work, "_asm6", "asm6")
         shutil.copy2(args.asm6, asm6)
@@ -74,12 +84,17 @@ def main():
         with open(answers, "w") as f:
             f.write("game.asm\n1\n0\n")
 
+        if baseline:
+            os.symlink(os.path.join(work, "_asm6"), os.path.join(work, "old", "_asm6"))
+            shutil.copy2(EXAMPLE, os.path.join(work, "old", "game.asm"))
+
         # Once in plain view: the conversion must succeed.
-        with open(answers, "rb") as stdin:
-            screen = subprocess.run([program], stdin=stdin, capture_output=True, text=True,
-                                    cwd=work).stdout
-        if "File created successfully!" not in screen:
-            raise SystemExit("the conversion failed:\n" + screen)
+        for each in [program] + ([baseline] if baseline else []):
+            with open(answers, "rb") as stdin:
+                screen = subprocess.run([each], stdin=stdin, capture_output=True, text=True,
+                                        cwd=work).stdout
+            if "File created successfully!" not in screen:
+                raise SystemExit(f"the conversion by {each} failed:\n" + screen)
         code_bytes = os.path.getsize(os.path.join(work, "game.bas"))
 
         runs = {
@@ -89,6 +104,9 @@ def main():
             "assembler alone": lambda: measure(
                 args.runner, [asm6, "-q", "game.asm", "alone.nes"], empty, work),
         }
+        if baseline:
+            runs["baseline prompt"] = lambda: measure(args.runner, [baseline], empty, work)
+            runs["baseline conv."] = lambda: measure(args.runner, [baseline], answers, work)
         names = list(runs)
         times = {name: [] for name in names}
         peaks = {name: [] for name in names}
@@ -112,6 +130,12 @@ def main():
     for name in names:
         print(f"  {name:16} {spread(times[name])}, peak {statistics.median(peaks[name])} KiB")
     print(f"  converter's share of the conversion ({code_bytes}-byte listing): {spread(shares)}")
+    if baseline:
+        old_shares = [c - a for c, a in zip(times["baseline conv."], times["assembler alone"])]
+        print(f"  baseline's share of the conversion: {spread(old_shares)}")
+        old_prompt = statistics.median(a / b for a, b in zip(times["baseline prompt"], floor))
+        old_share = statistics.median(s / b for s, b in zip(old_shares, floor))
+        print(f"baseline: first prompt / floor {old_prompt:.2f}, share / floor {old_share:.2f}")
     prompt_ratio = statistics.median(prompt_ratios)
     share_ratio = statistics.median(share_ratios)
     peak = max(max(peaks["first prompt"]), max(peaks["conversion"]))

@@ -38,14 +38,14 @@ ALL_BYTES = bytes(b for b in range(256) if b not in (10, 13))
 
 
 def main_thread_waits(pid):
-    """True while the run's thread sleeps on its key wait (not in a step, not starting)."""
+    """True while the run's thread sleeps on its key wait, a poll of the input (not in a step,
+    not starting)."""
     try:
         with open(f"/proc/{pid}/task/{pid}/wchan") as f:
             wchan = f.read()
-        threads = len(os.listdir(f"/proc/{pid}/task"))
     except OSError:
         return False
-    return "futex" in wchan and threads >= 2
+    return "poll" in wchan
 
 
 def unread_input(proc):

@@ -1,18 +1,18 @@
 // The front end for scripts, batch conversion and tests, used when standard input or output is
 // not a terminal. It never writes an escape sequence. Keys come from the input as UTF-8
-// (PipeKeyParser); a reader thread reads only while keyBuffer has room and waits for room
-// otherwise, so no key is ever lost, and it reads at most as many bytes as there is room for,
-// so the input is not taken far ahead of the run. The end of the input requests the end only
-// once every key read before it has left keyBuffer and the run has then waited for a key
-// (waitForKey with the queue empty). Message boxes go to the error output and
-// are answered by the next keys of the input; closeWindow writes the last screen to the output.
+// (PipeKeyParser), read on the run's own thread whenever the run looks at keyBuffer or waits
+// for a key: it reads only while keyBuffer has room, and at most as many bytes as there is room
+// for, so no key is ever lost and the input is not taken far ahead of the run. The end of the
+// input requests the end only once every key read before it has left keyBuffer and the run has
+// then waited for a key (waitForKey with the queue empty). Message boxes go to the error output
+// and are answered by the next keys of the input; closeWindow writes the last screen to the
+// output.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <deque>
+#include <vector>
 
+#include "platform/pipe_key_parser.h"
 #include "platform/posix/front_end.h"
 
 namespace quillbrook {
@@ -25,7 +25,7 @@ class PipeFrontEnd : public FrontEnd {
 
     void setWindowTitle(std::string_view title) override;
     void showScreen(const ScreenCells& cells, CursorMark mark) override;
-    KeyBuffer& keyBuffer() override { return keys_; }
+    KeyBuffer& keyBuffer() override;
     bool endRequested() override;
     void waitForKey(int milliseconds) override;
     DialogAnswer showMessageBox(std::string_view caption, std::string_view text,
@@ -33,7 +33,12 @@ class PipeFrontEnd : public FrontEnd {
     void closeWindow() override;
 
   private:
-    void readLoop();
+    // Fills keyBuffer from the keys already parsed and from what the input holds now, without
+    // waiting.
+    void takeInput();
+    // Waits up to milliseconds for the input or a signal's wake, then reads what the input
+    // holds (at most the room in keyBuffer). False when nothing was read or ended.
+    bool readInput(int milliseconds);
     bool inputDrained() const;
 
     const int inputFd_;
@@ -42,14 +47,12 @@ class PipeFrontEnd : public FrontEnd {
     KeyBuffer keys_;
     ScreenCells screen_{};
 
-    std::mutex mutex_;
-    std::condition_variable keyArrived_;      // the reader pushed a key or the input ended
-    std::condition_variable roomMade_;        // the run looked at the queue, so there may be room
-    std::atomic<bool> inputEnded_{false};     // every key of the input is in keys_ or taken
-    std::atomic<bool> inputEndTaken_{false};  // the run waited after the input ran dry
-    std::atomic<bool> stopping_{false};
-    int stopPipe_[2] = {-1, -1};
-    std::thread reader_;
+    PipeKeyParser parser_;
+    std::deque<Key> pending_;  // parsed, waiting for room
+    std::vector<Key> parsed_;
+    bool atEnd_ = false;          // nothing more can be read
+    bool inputEnded_ = false;     // every key of the input is in keys_ or taken
+    bool inputEndTaken_ = false;  // the run waited after the input ran dry
     bool closed_ = false;
 };
 

@@ -34,10 +34,12 @@ FileCause fileCauseFromErrno(int error) {
 }
 
 PosixFiles::~PosixFiles() {
+    settleCuts();
     for (int fd : open_) ::close(fd);
 }
 
 OpenResult PosixFiles::openFile(const std::string& path, OpenMode mode) {
+    settleCuts();
     int flags = 0;
     switch (mode) {
         case OpenMode::ReadWriteCreate:
@@ -97,10 +99,26 @@ FileCause PosixFiles::truncateFile(FileHandle handle) {
     if (!S_ISREG(info.st_mode)) return FileCause::Ok;
     int result;
     do {
-        result = ::ftruncate(handle, 0);
+        result = ::ftruncate(handle, info.st_size);
     } while (result != 0 && errno == EINTR);
     if (result != 0 || ::lseek(handle, 0, SEEK_SET) < 0) return fileCauseFromErrno(errno);
+    if (info.st_size > 0) cutOwed_.insert(handle);
     return FileCause::Ok;
+}
+
+void PosixFiles::settleCut(int fd) {
+    if (cutOwed_.erase(fd) == 0) return;
+    const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    struct stat info {};
+    if (written < 0 || ::fstat(fd, &info) != 0 || info.st_size <= written) return;
+    int result;
+    do {
+        result = ::ftruncate(fd, written);
+    } while (result != 0 && errno == EINTR);
+}
+
+void PosixFiles::settleCuts() {
+    while (!cutOwed_.empty()) settleCut(*cutOwed_.begin());
 }
 
 FileStamp fileStampOf(const std::string& path) {
@@ -119,6 +137,7 @@ FileStamp fileStampOf(const std::string& path) {
 ReadResult PosixFiles::readAt(FileHandle handle, std::uint64_t offset, std::uint8_t* buffer,
                               std::size_t size) {
     if (!open_.contains(handle)) return {FileCause::Other, 0};
+    settleCut(handle);
     constexpr auto MAX_OFFSET = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     if (offset > MAX_OFFSET) return {FileCause::Ok, 0};  // far beyond any end
     std::size_t count = 0;
@@ -128,7 +147,9 @@ ReadResult PosixFiles::readAt(FileHandle handle, std::uint64_t offset, std::uint
         const ssize_t got = ::pread(handle, buffer + count, size - count, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
-            return {fileCauseFromErrno(errno), count};
+            const int error = errno;
+            settleCuts();
+            return {fileCauseFromErrno(error), count};
         }
         if (got == 0) break;
         count += static_cast<std::size_t>(got);
@@ -142,18 +163,22 @@ FileCause PosixFiles::writeAll(FileHandle handle, const char* data, std::size_t 
     do {
         written = ::write(handle, data, size);
     } while (written < 0 && errno == EINTR);
-    if (written < 0) return fileCauseFromErrno(errno);
-    return static_cast<std::size_t>(written) == size ? FileCause::Ok : FileCause::Other;
+    const int error = errno;
+    if (written >= 0 && static_cast<std::size_t>(written) == size) return FileCause::Ok;
+    settleCuts();
+    return written < 0 ? fileCauseFromErrno(error) : FileCause::Other;
 }
 
 SizeResult PosixFiles::fileSize(FileHandle handle) {
     if (!open_.contains(handle)) return {FileCause::Other, 0};
+    settleCut(handle);
     struct stat info {};
     if (::fstat(handle, &info) != 0) return {fileCauseFromErrno(errno), 0};
     return {FileCause::Ok, static_cast<std::uint64_t>(info.st_size)};
 }
 
 void PosixFiles::closeFile(FileHandle handle) {
+    settleCut(handle);
     if (open_.erase(handle) != 0) ::close(handle);
 }
 

@@ -2,6 +2,14 @@
 // interface, pread, one write(2) per request, fstat; errno turned into FileCause in one place.
 // Only handles this object opened are used or closed, so a stray handle can never reach the
 // standard streams.
+//
+// Cutting a file that holds data to length 0 frees its blocks at once, waits for their
+// writeback, and makes the next close flush the new bytes (ext4): far dearer than writing over
+// them. So truncateFile only checks that the file may be cut (a cut to its own length fails
+// where a cut to 0 would) and the next writes go over the old bytes from the start; what is left
+// beyond the last byte written is cut off before the file can be seen: before its length is
+// measured, before it is closed, before a request fails, and whenever the owner calls
+// settleCuts (before anything it shows, waits for or starts).
 #pragma once
 
 #include <cstdint>
@@ -34,8 +42,15 @@ class PosixFiles {
     FileCause truncateFile(FileHandle handle);
     void closeFile(FileHandle handle);
 
+    // Makes every cut still owed, so that each file cut by truncateFile holds only what was
+    // written since.
+    void settleCuts();
+
   private:
+    void settleCut(int fd);
+
     std::set<int> open_;
+    std::set<int> cutOwed_;  // regular files cut by truncateFile whose old bytes may remain
 };
 
 }  // namespace quillbrook

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <chrono>
 
 #include "platform/cp437.h"
+#include "platform/posix/signal_watch.h"
 
 extern char** environ;
 
@@ -22,7 +22,7 @@ namespace quillbrook {
 namespace {
 
 // The signals whose handling the program changes (end requests, resize, SIGPIPE ignored, crash
-// handlers); the child gets them back at their defaults.
+// handlers), and SIGQUIT and SIGCHLD; the child gets them back at their defaults.
 constexpr int SIGNALS_TO_RESET[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH,
                                     SIGCHLD, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 
@@ -31,43 +31,64 @@ constexpr int SIGNALS_TO_RESET[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, 
 constexpr int STOP_POLL_MS = 20;
 constexpr auto STOP_GRACE = std::chrono::seconds(1);
 
-class SpawnSetup {
-  public:
-    explicit SpawnSetup(int errorFd) {
-        ok_ = posix_spawn_file_actions_init(&actions_) == 0;
-        ok_ = posix_spawnattr_init(&attributes_) == 0 && ok_;
-        for (int fd = 0; fd <= 1; ++fd) {
-            ok_ =
-                posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0) == 0 && ok_;
-        }
-        ok_ = posix_spawn_file_actions_adddup2(&actions_, errorFd, 2) == 0 && ok_;
+// What the child of vfork needs to become the program, made beforehand: until its execve it
+// shares this process's memory and stack, so it only makes system calls.
+struct ChildStart {
+    const char* path = nullptr;
+    char* const* argv = nullptr;
+    int errorFd = -1;
+    volatile int error = 0;  // the errno of a child that could not become the program
+};
+
+// Standard input and output on /dev/null, standard error into the pipe.
+bool redirect(const ChildStart& start) {
+    for (int fd = 0; fd <= 1; ++fd) {
+        ::close(fd);
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened < 0) return false;
+        if (opened != fd && (::dup2(opened, fd) < 0 || ::close(opened) != 0)) return false;
+    }
+    return ::dup2(start.errorFd, 2) >= 0;
+}
+
+[[noreturn]] void becomeProgram(ChildStart& start) {
+    // Every signal arrives blocked (the parent blocked them all). No handler of ours may run
+    // here, in the parent's memory, once they are unblocked; the program gets the changed
+    // signals at their defaults and an empty mask, whatever the parent's launcher left.
+    signal_watch::defaultEndingHandlersInChild();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : SIGNALS_TO_RESET) ::sigaction(signal, &standard, nullptr);
+    if (redirect(start)) {
         sigset_t none;
         sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int signal : SIGNALS_TO_RESET) sigaddset(&defaults, signal);
-        ok_ = posix_spawnattr_setsigmask(&attributes_, &none) == 0 && ok_;
-        ok_ = posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 && ok_;
-        ok_ = posix_spawnattr_setflags(&attributes_,
-                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-              ok_;
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(start.path, start.argv, environ);
     }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attributes_);
+    start.error = errno != 0 ? errno : ENOEXEC;
+    ::_exit(127);
+}
+
+// vfork: no copy of the page tables, and this process waits only until the child has become
+// the program. -1 when it could not be started (its exit already waited for).
+pid_t startChild(ChildStart& start) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t child = ::vfork();
+    if (child == 0) becomeProgram(start);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (child < 0) return -1;
+    if (start.error != 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
     }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    bool ok() const { return ok_; }
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-
-  private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
-    bool ok_ = false;
-};
+    return child;
+}
 
 }  // namespace
 
@@ -194,16 +215,13 @@ ProgramResult runProgramHidden(const std::string& program,
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {};
     ErrorOutput errors(errorPipe[0]);
-    pid_t child = -1;
-    int spawned;
-    {
-        SpawnSetup setup(errorPipe[1]);
-        spawned = setup.ok() ? ::posix_spawn(&child, texts[0].c_str(), setup.actions(),
-                                             setup.attributes(), argv.data(), environ)
-                             : -1;
-    }
+    ChildStart start;
+    start.path = texts[0].c_str();
+    start.argv = argv.data();
+    start.errorFd = errorPipe[1];
+    const pid_t child = startChild(start);
     ::close(errorPipe[1]);
-    if (spawned != 0) return {};
+    if (child < 0) return {};
     ::fcntl(errors.fd(), F_SETFL, ::fcntl(errors.fd(), F_GETFL) | O_NONBLOCK);
 
     ProgramResult result;

@@ -1,6 +1,6 @@
 // The program folder, the existence test and the start of hidden programs on POSIX: the folder
-// of /proc/self/exe, stat(2), and posix_spawn of the argument vector itself (no shell) with the
-// standard input and output on /dev/null and standard error read through a pipe, waited for
+// of /proc/self/exe, stat(2), and vfork and execve of the argument vector itself (no shell) with
+// the standard input and output on /dev/null and standard error read through a pipe, waited for
 // without a time-out but with an eye on the end request.
 #pragma once
 

@@ -28,6 +28,7 @@ constexpr int ENDING_SIGNALS[] = {SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALR
 constexpr std::size_t MAX_RESTORE_BYTES = 1024;
 
 int wakePipe[2] = {-1, -1};
+std::atomic<bool> crashRestoreArmed{false};
 volatile sig_atomic_t endFlag = 0;
 std::atomic<bool> resizeFlag{false};
 
@@ -152,6 +153,7 @@ void armCrashRestore(int outputFd, std::string_view bytes, int modesFd, const te
     stack.ss_sp = crashStack;
     stack.ss_size = sizeof crashStack;
     ::sigaltstack(&stack, nullptr);
+    crashRestoreArmed = true;
     for (int signal : CRASH_SIGNALS) setHandler(signal, onCrashSignal, SA_ONSTACK | SA_RESETHAND);
     forEachEndingSignal([](int signal) {
         // A signal ignored since the start ends nothing (SIGXFSZ ignored makes a write past the
@@ -169,6 +171,18 @@ void disarmCrashRestore() {
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onEndingSignal)
             setHandler(signal, SIG_DFL, 0);
     });
+    crashRestoreArmed = false;
+}
+
+void defaultEndingHandlersInChild() {
+    // Only the terminal front end arms these; a piped run makes none of these calls.
+    if (crashRestoreArmed) {
+        forEachEndingSignal([](int signal) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onEndingSignal)
+                setHandler(signal, SIG_DFL, 0);
+        });
+    }
 }
 
 }  // namespace quillbrook::signal_watch

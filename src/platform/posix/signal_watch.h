@@ -46,4 +46,10 @@ void armCrashRestore(int outputFd, std::string_view restoreBytes, int modesFd,
 // Crash signals and the other ending signals get their default action back.
 void disarmCrashRestore();
 
+// For a child that shares this process's memory (vfork) and has every signal blocked: the
+// ending signals that the crash restore handles get their default action back, so that no
+// handler of ours runs in the child before it becomes another program; an ignored signal stays
+// ignored. The end, resize and crash signals are the caller's to reset. System calls only.
+void defaultEndingHandlersInChild();
+
 }  // namespace quillbrook::signal_watch

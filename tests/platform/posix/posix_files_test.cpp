@@ -244,6 +244,98 @@ TEST(PosixFiles, ShortWriteIsOther) {
     files.closeFile(opened.handle);
 }
 
+// A cut listing holds only what was written since, however long it was, once anything can
+// look at it: its length, its close, a failed write, settleCuts.
+TEST(PosixFiles, CutFileHoldsOnlyWhatWasWrittenSince) {
+    enum class Look { Length, Close, SettleCuts, ReadAt, Destructor };
+    struct Row {
+        std::string old;
+        std::vector<std::string> lines;
+        Look look;
+    };
+    const std::string longOld(10000, 'o');
+    const std::vector<Row> rows = {
+        {"", {"1 CALL &H6000\r\n"}, Look::Length},
+        {longOld, {"1 POKE &H6000,&HA9\r\n", "2 CALL &H6000\r\n"}, Look::Length},
+        {longOld, {"1 CALL &H6000\r\n"}, Look::Close},
+        {longOld, {"1 CALL &H6000\r\n"}, Look::SettleCuts},
+        {longOld, {"1 CALL &H6000\r\n"}, Look::ReadAt},
+        {longOld, {"1 CALL &H6000\r\n"}, Look::Destructor},
+        {longOld, {}, Look::Length},
+        {"1 CALL &H6000\r\n", {"1 CALL &H6001\r\n"}, Look::Close},
+        {"short", {"1 POKE &H6000,&HA9\r\n", "2 CALL &H6000\r\n"}, Look::Close},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.old.substr(0, 20)) + " look " +
+                     std::to_string(static_cast<int>(row.look)));
+        TempFolder folder;
+        const std::string path = folder / "game.bas";
+        writeTextFile(path, row.old);
+        std::string written;
+        {
+            PosixFiles files;
+            const OpenResult opened = files.openFile(path, OpenMode::ReadWriteCreate);
+            ASSERT_EQ(opened.cause, FileCause::Ok);
+            ASSERT_EQ(files.truncateFile(opened.handle), FileCause::Ok);
+            for (const std::string& line : row.lines) {
+                ASSERT_EQ(files.writeAll(opened.handle, line.data(), line.size()), FileCause::Ok);
+                written += line;
+            }
+            switch (row.look) {
+                case Look::Length:
+                    EXPECT_EQ(files.fileSize(opened.handle).size, written.size());
+                    break;
+                case Look::Close:
+                    files.closeFile(opened.handle);
+                    break;
+                case Look::SettleCuts:
+                    files.settleCuts();
+                    break;
+                case Look::ReadAt: {
+                    std::uint8_t byte = 0;
+                    EXPECT_EQ(files.readAt(opened.handle, written.size(), &byte, 1).count, 0u);
+                    break;
+                }
+                case Look::Destructor:
+                    break;
+            }
+            if (row.look != Look::Destructor) {
+                EXPECT_EQ(readTextFile(path), written);
+            }
+        }
+        EXPECT_EQ(readTextFile(path), written);
+    }
+}
+
+TEST(PosixFiles, FailedWriteAfterACutLeavesOnlyWhatWasWritten) {
+    TempFolder folder;
+    const std::string path = folder / "limited.bas";
+    writeTextFile(path, std::string(100, 'o'));
+    PosixFiles files;
+    const OpenResult opened = files.openFile(path, OpenMode::WriteOnlyExclusive);
+    ASSERT_EQ(opened.cause, FileCause::Ok);
+    ASSERT_EQ(files.truncateFile(opened.handle), FileCause::Ok);
+
+    // A file size limit of 8 bytes lets the kernel write only part of a 12-byte line.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit limited = saved;
+    limited.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const FileCause cut = files.writeAll(opened.handle, "123456789012", 12);
+    const std::string seen = readTextFile(path);  // what a dialog about the failure would show
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(cut, FileCause::Other);
+    EXPECT_EQ(seen, "12345678");
+    files.closeFile(opened.handle);
+}
+
 TEST(PosixFiles, FifoOpensForReadingButCannotBeReadAtAnOffset) {
     TempFolder folder;
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,39 @@ TEST_F(RunProgramHidden, AnEndRequestStopsTheProgram) {
         EXPECT_TRUE(result.stopped) << row.name;
         EXPECT_NE(result.exitStatus, 0) << row.name;
     }
+}
+
+void noteSignal(int) {}
+
+// The program starts with an empty signal mask and the signals the run changes (or that a
+// launcher may have ignored) at their defaults, whatever the run's own state; another ignored
+// signal stays ignored.
+TEST_F(RunProgramHidden, ProgramStartsWithDefaultSignals) {
+    writeTextFile("_asm6/signals",
+                  "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > _asm6/seen\n");
+    std::filesystem::permissions("_asm6/signals", std::filesystem::perms::owner_all);
+    const int changed[] = {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD, SIGHUP, SIGUSR1};
+    struct sigaction saved[std::size(changed)];
+    for (std::size_t i = 0; i < std::size(changed); ++i) {
+        struct sigaction action {};
+        action.sa_handler = changed[i] == SIGINT || changed[i] == SIGHUP ? noteSignal : SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(changed[i], &action, &saved[i]);
+    }
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (int signal : {SIGTERM, SIGUSR2, SIGWINCH}) sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const ProgramResult result = runProgramHidden("_asm6/signals", {});
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    for (std::size_t i = 0; i < std::size(changed); ++i)
+        ::sigaction(changed[i], &saved[i], nullptr);
+
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitStatus, 0);
+    // SIGUSR1 (10) alone is ignored: bit 9.
+    EXPECT_EQ(readTextFile("_asm6/seen"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000200\n");
 }
 
 TEST_F(RunProgramHidden, ProgramsThatCannotStart) {
