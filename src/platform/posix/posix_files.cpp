@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/cp437.h"
@@ -97,12 +98,16 @@ FileCause PosixFiles::truncateFile(FileHandle handle) {
     if (::fstat(handle, &info) != 0) return fileCauseFromErrno(errno);
     // A device or a FIFO has no length to cut; writing to it is all there is.
     if (!S_ISREG(info.st_mode)) return FileCause::Ok;
+    // Down to its first byte, not to nothing (see the header): the old lines go at once, so a
+    // run killed while it writes leaves its own lines only, and the first line writes over
+    // that byte.
+    const off_t kept = std::min<off_t>(info.st_size, 1);
     int result;
     do {
-        result = ::ftruncate(handle, info.st_size);
+        result = ::ftruncate(handle, kept);
     } while (result != 0 && errno == EINTR);
     if (result != 0 || ::lseek(handle, 0, SEEK_SET) < 0) return fileCauseFromErrno(errno);
-    if (info.st_size > 0) cutOwed_.insert(handle);
+    if (kept > 0) cutOwed_.insert(handle);
     return FileCause::Ok;
 }
 

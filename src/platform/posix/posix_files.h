@@ -3,13 +3,13 @@
 // Only handles this object opened are used or closed, so a stray handle can never reach the
 // standard streams.
 //
-// Cutting a file that holds data to length 0 frees its blocks at once, waits for their
-// writeback, and makes the next close flush the new bytes (ext4): far dearer than writing over
-// them. So truncateFile only checks that the file may be cut (a cut to its own length fails
-// where a cut to 0 would) and the next writes go over the old bytes from the start; what is left
-// beyond the last byte written is cut off before the file can be seen: before its length is
-// measured, before it is closed, before a request fails, and whenever the owner calls
-// settleCuts (before anything it shows, waits for or starts).
+// Cutting a file that holds data to length 0 makes ext4 flush the new bytes when the file is
+// closed (its guard for files replaced by cutting and writing): several times dearer than the
+// rest of a conversion. So truncateFile cuts a file down to its first byte instead, and the
+// first write goes over it; if nothing covers it, what is left beyond the last byte written is
+// cut off before the file can be seen: before its length is measured, before it is closed,
+// before a request fails, and whenever the owner calls settleCuts (before anything it shows,
+// waits for or starts).
 #pragma once
 
 #include <cstdint>

@@ -307,6 +307,23 @@ TEST(PosixFiles, CutFileHoldsOnlyWhatWasWrittenSince) {
     }
 }
 
+// A run killed while it writes the lines leaves its own lines and no old ones: the old listing
+// is gone from the moment of the cut but for its first byte, which the first line covers.
+TEST(PosixFiles, CutLeavesNoOldLineBehindTheNewOnes) {
+    TempFolder folder;
+    const std::string path = folder / "game.bas";
+    writeTextFile(path, "1 POKE &H6000,&HA9\r\n2 POKE &H6001,&H0\r\n3 CALL &H6000\r\n");
+    PosixFiles files;
+    const OpenResult opened = files.openFile(path, OpenMode::WriteOnlyExclusive);
+    ASSERT_EQ(opened.cause, FileCause::Ok);
+    ASSERT_EQ(files.truncateFile(opened.handle), FileCause::Ok);
+    EXPECT_LE(readTextFile(path).size(), 1u);
+    const std::string line = "1 CALL &H6000\r\n";
+    ASSERT_EQ(files.writeAll(opened.handle, line.data(), line.size()), FileCause::Ok);
+    EXPECT_EQ(readTextFile(path), line);  // as a kill at this point would leave it
+    files.closeFile(opened.handle);
+}
+
 TEST(PosixFiles, FailedWriteAfterACutLeavesOnlyWhatWasWritten) {
     TempFolder folder;
     const std::string path = folder / "limited.bas";
