@@ -63,8 +63,14 @@ class Scanner {
   public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
+    // The loops work on copies of the cursor: a store through a char pointer could alias
+    // pos_, which would make the compiler reload and store it on every character.
     void skipBlanks() {
-        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+        std::size_t p = pos_;
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        while (p < n && isBlank(d[p])) ++p;
+        pos_ = p;
     }
     // True at the end of the text or at a comment, after blanks.
     bool atEnd() {
@@ -95,12 +101,16 @@ class Scanner {
     // Skips blanks; the name that starts here (empty when none), consumed.
     std::string_view name() {
         skipBlanks();
-        std::size_t start = pos_;
-        if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
-            ++pos_;
-            while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
+        const std::size_t start = pos_;
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = start;
+        if (p < n && (isNameStart(d[p]) || d[p] == '.')) {
+            ++p;
+            while (p < n && isNameChar(d[p])) ++p;
         }
-        return text_.substr(start, pos_ - start);
+        pos_ = p;
+        return std::string_view(d + start, p - start);
     }
     // A name, or a directive written with blanks after its dot (". dsb"): the view then runs
     // from the dot to the end of the directive's name.
@@ -115,15 +125,17 @@ class Scanner {
     // The same with the name's hash, for a symbol lookup.
     SymbolName hashedName() {
         skipBlanks();
-        std::size_t start = pos_;
+        const std::size_t start = pos_;
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = start;
         std::uint64_t h = SymbolName::HASH_START;
-        if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
-            h = SymbolName::hashStep(h, text_[pos_++]);
-            while (pos_ < text_.size() && isNameChar(text_[pos_])) {
-                h = SymbolName::hashStep(h, text_[pos_++]);
-            }
+        if (p < n && (isNameStart(d[p]) || d[p] == '.')) {
+            h = SymbolName::hashStep(h, d[p++]);
+            while (p < n && isNameChar(d[p])) h = SymbolName::hashStep(h, d[p++]);
         }
-        return SymbolName(text_.substr(start, pos_ - start), h);
+        pos_ = p;
+        return SymbolName(std::string_view(d + start, p - start), h);
     }
     // The name that starts here, not consumed (blanks skipped).
     std::string_view peekName();
