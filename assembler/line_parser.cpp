@@ -89,6 +89,7 @@ const Directive* conditionalDirective(std::string_view word) {
 
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
+    s.skipIndentation();
     std::string_view word = s.keyword();
     if (s.accept(':')) word = s.keyword();
     const Directive* d = conditionalDirective(word);
@@ -225,7 +226,7 @@ void Context::startLine() {
 
 bool Context::assembleLineText(std::string_view text) {
     Scanner s(text);
-    s.skipBlanks();
+    s.skipIndentation();
     const char c = s.peek();
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {

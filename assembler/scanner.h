@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,15 @@ class Scanner {
         const char* d = text_.data();
         while (p < n && isBlank(d[p])) ++p;
         pos_ = p;
+    }
+    // The blanks at the start of a line: indentation goes four spaces at a time.
+    void skipIndentation() {
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = pos_;
+        while (n - p >= 4 && fourSpaces(d + p)) p += 4;
+        pos_ = p;
+        skipBlanks();
     }
     // True at the end of the text or at a comment, after blanks.
     bool atEnd() {
@@ -158,6 +168,12 @@ class Scanner {
 
   private:
     std::string_view afterLoneDot(std::string_view dot);
+    bool shortNumber(std::int32_t& value);
+    static bool fourSpaces(const char* p) {
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        return word == 0x20202020u;
+    }
 
     std::string_view text_;
     std::size_t pos_ = 0;
