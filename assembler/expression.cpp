@@ -215,8 +215,7 @@ bool ExpressionParser::numberValue(Value& v) {
     return true;
 }
 
-bool ExpressionParser::primary(Value& v) {
-    s_->skipBlanks();
+bool ExpressionParser::primary(Value& v) {  // unary() skipped the blanks
     char c = s_->peek();
     if (isNameStart(c)) {
         namedValue(v);

@@ -132,9 +132,9 @@ class Scanner {
     // Skips blanks; consumes the directive word (with or without its dot, ". equ" too) when
     // it equals word, ignoring case.
     bool acceptDirective(std::string_view word);
-    // The same with the name's hash, for a symbol lookup.
+    // The name that starts at the cursor (no blanks before it), with its hash, for a symbol
+    // lookup.
     SymbolName hashedName() {
-        skipBlanks();
         const std::size_t start = pos_;
         const std::size_t n = text_.size();
         const char* d = text_.data();
