@@ -169,7 +169,7 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
 
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
-    if (word[0] != '.') {
+    if (word.size() == 3) {  // every mnemonic has three letters
         k.instruction = findInstruction(word);
         if (k.instruction != nullptr) return k;
     }
