@@ -1,7 +1,5 @@
 #include "scanner.h"
 
-#include <array>
-
 namespace asm6 {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -64,52 +62,7 @@ bool addDigit(std::uint64_t& acc, unsigned base, int digit) {
 
 }  // namespace
 
-namespace {
-
-// The value of a hex digit, or 0xFF for any other character.
-constexpr auto HEX_DIGIT_VALUES = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (auto& v : table) v = 0xFF;
-    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
-    for (int c = 0; c < 6; ++c) {
-        table['A' + c] = table['a' + c] = static_cast<std::uint8_t>(10 + c);
-    }
-    return table;
-}();
-
-}  // namespace
-
-// The commonest numbers: "$" and up to eight hex digits, or up to nine decimal digits, with
-// no name character after them. False leaves the rest (suffixes, binary, errors, long
-// numbers) to the full reading.
-bool Scanner::shortNumber(std::int32_t& value) {
-    const std::size_t n = text_.size();
-    const char* d = text_.data();
-    std::size_t p = pos_;
-    std::uint32_t acc = 0;
-    std::size_t digits = 0;
-    if (d[p] == '$') {
-        ++p;
-        for (; p < n && digits <= 8; ++p, ++digits) {
-            std::uint8_t v = HEX_DIGIT_VALUES[static_cast<unsigned char>(d[p])];
-            if (v == 0xFF) break;
-            acc = acc << 4 | v;
-        }
-        if (digits == 0 || digits > 8) return false;
-    } else {
-        for (; p < n && digits <= 9 && isDigit(d[p]); ++p, ++digits) {
-            acc = acc * 10 + static_cast<std::uint32_t>(d[p] - '0');
-        }
-        if (digits == 0 || digits > 9) return false;
-    }
-    if (p < n && isNameChar(d[p])) return false;
-    pos_ = p;
-    value = static_cast<std::int32_t>(acc);
-    return true;
-}
-
-NumberStatus Scanner::number(std::int32_t& value) {
-    if (pos_ < text_.size() && shortNumber(value)) return NumberStatus::Ok;
+NumberStatus Scanner::longNumber(std::int32_t& value) {
     std::uint64_t acc = 0;
     bool fits = true;
     char first = peek();

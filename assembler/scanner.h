@@ -56,6 +56,17 @@ inline int hexValue(char c) {
 inline bool isNameStart(char c) { return hasClass(c, CHAR_NAME_START); }
 inline bool isNameChar(char c) { return hasClass(c, CHAR_NAME); }
 
+// The value of a hex digit, or 0xFF for any other character.
+inline constexpr std::array<std::uint8_t, 256> HEX_DIGIT_VALUES = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (auto& v : table) v = 0xFF;
+    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        table['A' + c] = table['a' + c] = static_cast<std::uint8_t>(10 + c);
+    }
+    return table;
+}();
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 enum class NumberStatus { Ok, Malformed, TooLarge };
@@ -151,7 +162,10 @@ class Scanner {
     std::string_view peekName();
 
     // A number at the cursor: 123, $1F, 1Fh, %0101, 0101b. On Ok the cursor is past it.
-    NumberStatus number(std::int32_t& value);
+    NumberStatus number(std::int32_t& value) {
+        if (pos_ < text_.size() && shortNumber(value)) return NumberStatus::Ok;
+        return longNumber(value);
+    }
     // A quoted string or character at the cursor (which is on the quote). The contents go to
     // out with backslash escapes resolved. False when the closing quote is missing.
     bool quoted(std::string& out);
@@ -168,7 +182,35 @@ class Scanner {
 
   private:
     std::string_view afterLoneDot(std::string_view dot);
-    bool shortNumber(std::int32_t& value);
+    // The commonest numbers: "$" and up to eight hex digits, or up to nine decimal digits,
+    // with no name character after them. False leaves the rest (suffixes, binary, errors, long
+    // numbers) to longNumber.
+    bool shortNumber(std::int32_t& value) {
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = pos_;
+        std::uint32_t acc = 0;
+        std::size_t digits = 0;
+        if (d[p] == '$') {
+            ++p;
+            for (; p < n && digits <= 8; ++p, ++digits) {
+                std::uint8_t v = HEX_DIGIT_VALUES[static_cast<unsigned char>(d[p])];
+                if (v == 0xFF) break;
+                acc = acc << 4 | v;
+            }
+            if (digits == 0 || digits > 8) return false;
+        } else {
+            for (; p < n && digits <= 9 && isDigit(d[p]); ++p, ++digits) {
+                acc = acc * 10 + static_cast<std::uint32_t>(d[p] - '0');
+            }
+            if (digits == 0 || digits > 9) return false;
+        }
+        if (p < n && isNameChar(d[p])) return false;
+        pos_ = p;
+        value = static_cast<std::int32_t>(acc);
+        return true;
+    }
+    NumberStatus longNumber(std::int32_t& value);
     static bool fourSpaces(const char* p) {
         std::uint32_t word;
         std::memcpy(&word, p, 4);
