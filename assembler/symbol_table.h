@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,9 +116,9 @@ class SymbolTable {
             }
         }
     }
-    // Names are short: a loop here is cheaper than a call of memcmp.
+    // Names are short: a loop here is cheaper than a call of memcmp, and without a call the
+    // lookup saves no registers.
     static bool sameBytes(const char* a, const char* b, std::size_t n) {
-        if (n > 16) return std::memcmp(a, b, n) == 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (a[i] != b[i]) return false;
         }
