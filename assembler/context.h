@@ -393,7 +393,15 @@ class Context : public SymbolSource {
     void handleSkippedLine(std::string_view text);
     void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
-    Symbol* findVisible(const SymbolName& name);
+    Symbol* findVisible(const SymbolName& name) {
+        return expansionFrames > 0 ? findVisibleInExpansions(name) : findVisibleOutside(name);
+    }
+    Symbol* findVisibleInExpansions(const SymbolName& name);
+    // In the global scope, or for an '@' name the local one.
+    Symbol* findVisibleOutside(const SymbolName& name) {
+        Symbol* s = symbols.find(name.text[0] == '@' ? localScope : 0, name);
+        return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
+    }
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
     void addError(std::string message, bool definite);
     void countError(bool definite);

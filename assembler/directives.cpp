@@ -1,5 +1,6 @@
 #include "directives.h"
 
+#include <array>
 #include <iterator>
 #include <string>
 
@@ -241,12 +242,34 @@ constexpr std::size_t LONGEST = [] {
 }();
 static_assert(LONGEST == 9, "FILLVALUE");
 
+static_assert(LONGEST <= 16, "a name packs into two numbers");
+
 constexpr std::uint32_t keyOf(const Directive& d) { return directiveKey(d.name); }
 
 // Every word at the start of a line that is not a mnemonic is looked up here (labels too), so
 // by a perfect hash: one pass over the word, one table read, one comparison.
 constexpr auto HASH = buildPerfectHash<DIRECTIVE_SLOT_BITS, Directive>(DIRECTIVES, keyOf);
 static_assert(HASH.found, "every directive has a slot of its own");
+
+struct PackedRow {
+    PackedName name;
+    std::size_t length;
+};
+constexpr auto PACKED = [] {
+    std::array<PackedRow, DIRECTIVE_COUNT> rows{};
+    for (std::size_t i = 0; i < DIRECTIVE_COUNT; ++i) {
+        rows[i] = {packName(DIRECTIVES[i].name), DIRECTIVES[i].name.size()};
+    }
+    return rows;
+}();
+
+constexpr auto UPPER_CASE = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return table;
+}();
+std::uint64_t upperByte(char c) { return UPPER_CASE[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -256,14 +279,14 @@ const Directive* findDirective(std::string_view word) {
         while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". dsb"
     }
     if (word.empty() || word.size() > LONGEST) return nullptr;
-    char upper[LONGEST];
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    PackedName upper;
+    const std::size_t lowBytes = word.size() < 8 ? word.size() : 8;
+    for (std::size_t i = 0; i < lowBytes; ++i) upper.low |= upperByte(word[i]) << (8 * i);
+    for (std::size_t i = 8; i < word.size(); ++i) upper.high |= upperByte(word[i]) << (8 * (i - 8));
+    int row = HASH.rowOf(directiveKey(upper, word.size()));
+    if (row < 0 || PACKED[row].length != word.size() || !(PACKED[row].name == upper)) {
+        return nullptr;
     }
-    std::string_view key(upper, word.size());
-    int row = HASH.rowOf(directiveKey(key));
-    if (row < 0 || DIRECTIVES[row].name != key) return nullptr;
     return &DIRECTIVES[row];
 }
 

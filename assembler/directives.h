@@ -29,12 +29,29 @@ const Directive* findDirective(std::string_view word);
 // Every row, in alphabetical order.
 std::span<const Directive> directiveTable();
 
-// How findDirective hashes the table: the number of an upper-case name (FNV-1a) and the
-// slots, 2^DIRECTIVE_SLOT_BITS of them.
+// An upper-case name of at most 16 characters as two numbers, its bytes in order from the
+// low end, zeros after: a row is then compared with a word by two comparisons.
+struct PackedName {
+    std::uint64_t low = 0, high = 0;
+    friend constexpr bool operator==(const PackedName&, const PackedName&) = default;
+};
+constexpr PackedName packName(std::string_view upper) {
+    PackedName p;
+    for (std::size_t i = 0; i < upper.size() && i < 16; ++i) {
+        std::uint64_t byte = static_cast<unsigned char>(upper[i]);
+        (i < 8 ? p.low : p.high) |= byte << (8 * (i & 7));
+    }
+    return p;
+}
+
+// How findDirective hashes the table: a number folded from the packed name and its length,
+// and the slots, 2^DIRECTIVE_SLOT_BITS of them.
+constexpr std::uint32_t directiveKey(const PackedName& p, std::size_t length) {
+    std::uint64_t h = (p.low ^ (p.high * 0x9E3779B97F4A7C15ull) ^ length) * 0xD6E8FEB86659FD93ull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
 constexpr std::uint32_t directiveKey(std::string_view upper) {
-    std::uint32_t h = 2166136261u;
-    for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    return directiveKey(packName(upper), upper.size());
 }
 constexpr int DIRECTIVE_SLOT_BITS = 8;
 

@@ -16,6 +16,14 @@ struct OperatorToken {
 
 constexpr int ADDITIVE_PRECEDENCE = 9;
 
+// Whether the character c at the cursor starts a number: a digit, "$" before a hex digit,
+// "%" before a binary one.
+inline bool startsNumber(const Scanner& s, char c) {
+    if (isDigit(c)) return true;
+    if (c == '$') return isHexDigit(s.peekAt(1));
+    return c == '%' && (s.peekAt(1) == '0' || s.peekAt(1) == '1');
+}
+
 // The binary operator spelled by the next two characters, if any. Which operator a spelling
 // means never depends on the level being parsed: "<>" is always "not equal", "<<" a shift.
 OperatorToken operatorAt(char c, char d) {
@@ -89,11 +97,11 @@ void ExpressionParser::noteUnknown(std::string_view name, const Value& v) {
 
 bool ExpressionParser::operand(Value& v, int minPrecedence) {
     s_->skipBlanks();
-    if (isNameStart(s_->peek())) {  // the commonest operand, without the descent
-        SymbolName name = s_->hashedName();
-        if (s_->peek() == ':') s_->advance();  // "jmp skip:"
-        v = symbols_.symbol(name);
-        noteUnknown(name.text, v);
+    const char c = s_->peek();
+    if (isNameStart(c)) {  // the commonest operands, without the descent
+        namedValue(v);
+    } else if (startsNumber(*s_, c)) {
+        if (!numberValue(v)) return false;
     } else if (!unary(v)) {
         return false;
     }
@@ -184,14 +192,33 @@ bool ExpressionParser::namelessReference(Value& v) {
     return true;
 }
 
-bool ExpressionParser::primary(Value& v) {
-    s_->skipBlanks();
+void ExpressionParser::namedValue(Value& v) {
+    SymbolName name = s_->hashedName();
+    if (s_->peek() == ':') s_->advance();  // "jmp skip:"
+    v = symbols_.symbol(name);
+    noteUnknown(name.text, v);
+}
+
+bool ExpressionParser::numberValue(Value& v) {
+    std::size_t start = s_->position();
+    std::int32_t n = 0;
+    NumberStatus status = s_->number(n);
+    if (status != NumberStatus::Ok) {
+        std::string_view text = s_->text().substr(start);
+        std::size_t len = 1;
+        while (len < text.size() && isNameChar(text[len])) ++len;
+        return fail((status == NumberStatus::TooLarge ? "number does not fit 32 bits: "
+                                                      : "malformed number ") +
+                    quoteSource(text.substr(0, len)));
+    }
+    v = Value{n, true};
+    return true;
+}
+
+bool ExpressionParser::primary(Value& v) {  // unary() skipped the blanks
     char c = s_->peek();
     if (isNameStart(c)) {
-        SymbolName name = s_->hashedName();
-        if (s_->peek() == ':') s_->advance();
-        v = symbols_.symbol(name);
-        noteUnknown(name.text, v);
+        namedValue(v);
         return true;
     }
     if (c == '(') {
@@ -202,22 +229,7 @@ bool ExpressionParser::primary(Value& v) {
         --depth_;
         return true;
     }
-    if (isDigit(c) || (c == '$' && isHexDigit(s_->peekAt(1))) ||
-        (c == '%' && (s_->peekAt(1) == '0' || s_->peekAt(1) == '1'))) {
-        std::size_t start = s_->position();
-        std::int32_t n = 0;
-        NumberStatus status = s_->number(n);
-        if (status != NumberStatus::Ok) {
-            std::string_view text = s_->text().substr(start);
-            std::size_t len = 1;
-            while (len < text.size() && isNameChar(text[len])) ++len;
-            return fail((status == NumberStatus::TooLarge ? "number does not fit 32 bits: "
-                                                          : "malformed number ") +
-                        quoteSource(text.substr(0, len)));
-        }
-        v = Value{n, true};
-        return true;
-    }
+    if (startsNumber(*s_, c)) return numberValue(v);
     if (c == '$') {
         s_->advance();
         v = symbols_.currentAddress();

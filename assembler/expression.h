@@ -59,6 +59,8 @@ class ExpressionParser {
     bool operand(Value& v, int minPrecedence);  // a unary expression and its tail
     bool unary(Value& v);
     bool primary(Value& v);
+    void namedValue(Value& v);   // the name at the cursor and its value
+    bool numberValue(Value& v);  // the number at the cursor
     bool namelessReference(Value& v);
     bool fail(std::string message);
     void noteUnknown(std::string_view name, const Value& v);

@@ -70,16 +70,32 @@ std::string_view withoutDot(std::string_view w) {
     return w;
 }
 
+// Whether a word may name IF or its kin (IF, IFDEF, IFNDEF, ELSE, ELSEIF, ENDIF), the only
+// directives a skipped line obeys: most skipped lines then cost no table lookup.
+bool mayBeConditional(std::string_view word) {
+    word = withoutDot(word);
+    if (word.size() < 2 || word.size() > 6) return false;
+    char c = static_cast<char>(word[0] | 0x20);
+    return c == 'i' || c == 'e';
+}
+
+const Directive* conditionalDirective(std::string_view word) {
+    if (!mayBeConditional(word)) return nullptr;
+    const Directive* d = findDirective(word);
+    return d != nullptr && d->conditional ? d : nullptr;
+}
+
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
+    s.skipIndentation();
     std::string_view word = s.keyword();
     if (s.accept(':')) word = s.keyword();
-    const Directive* d = findDirective(word);
-    if (d == nullptr || !d->conditional) {
-        d = findDirective(s.keyword());  // "label IF ..." without a colon
-        if (d == nullptr || !d->conditional) return;
+    const Directive* d = conditionalDirective(word);
+    if (d == nullptr) {
+        d = conditionalDirective(s.keyword());  // "label IF ..." without a colon
+        if (d == nullptr) return;
     }
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
     // EQU names replaced.
@@ -153,7 +169,7 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
 
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
-    if (word[0] != '.') {
+    if (word.size() == 3) {  // every mnemonic has three letters
         k.instruction = findInstruction(word);
         if (k.instruction != nullptr) return k;
     }
@@ -210,7 +226,7 @@ void Context::startLine() {
 
 bool Context::assembleLineText(std::string_view text) {
     Scanner s(text);
-    s.skipBlanks();
+    s.skipIndentation();
     const char c = s.peek();
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {

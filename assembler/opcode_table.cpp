@@ -1,5 +1,6 @@
 #include "opcode_table.h"
 
+#include <array>
 #include <iterator>
 
 #include "perfect_hash.h"
@@ -132,6 +133,13 @@ constexpr std::uint32_t keyOf(const Instruction& i) { return mnemonicKey(i.mnemo
 constexpr auto HASH = buildPerfectHash<MNEMONIC_SLOT_BITS, Instruction>(INSTRUCTIONS, keyOf);
 static_assert(HASH.found, "every mnemonic has a slot of its own");
 
+// Each row's key, worked out once, for the comparison after the hash.
+constexpr auto KEYS = [] {
+    std::array<std::uint32_t, INSTRUCTION_COUNT> keys{};
+    for (std::size_t i = 0; i < INSTRUCTION_COUNT; ++i) keys[i] = keyOf(INSTRUCTIONS[i]);
+    return keys;
+}();
+
 }  // namespace
 
 const Instruction* findInstruction(std::string_view word) {
@@ -143,7 +151,7 @@ const Instruction* findInstruction(std::string_view word) {
     // mnemonic's letters, so no other check is needed.
     std::uint32_t key = (byte(0) << 16 | byte(1) << 8 | byte(2)) & ~0x202020u;
     int row = HASH.rowOf(key);
-    if (row < 0 || keyOf(INSTRUCTIONS[row]) != key) return nullptr;
+    if (row < 0 || KEYS[row] != key) return nullptr;
     return &INSTRUCTIONS[row];
 }
 

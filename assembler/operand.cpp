@@ -36,7 +36,8 @@ OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instructi
         s.setPosition(start);
     }
 
-    if (s.accept('#')) {
+    if (s.peek() == '#') {  // atEnd() skipped the blanks
+        s.advance();
         operand.syntax = OperandSyntax::Immediate;
         operand.hash = true;
         operand.exprStart = s.position();

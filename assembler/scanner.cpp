@@ -62,7 +62,7 @@ bool addDigit(std::uint64_t& acc, unsigned base, int digit) {
 
 }  // namespace
 
-NumberStatus Scanner::number(std::int32_t& value) {
+NumberStatus Scanner::longNumber(std::int32_t& value) {
     std::uint64_t acc = 0;
     bool fits = true;
     char first = peek();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,17 @@ inline int hexValue(char c) {
 inline bool isNameStart(char c) { return hasClass(c, CHAR_NAME_START); }
 inline bool isNameChar(char c) { return hasClass(c, CHAR_NAME); }
 
+// The value of a hex digit, or 0xFF for any other character.
+inline constexpr std::array<std::uint8_t, 256> HEX_DIGIT_VALUES = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (auto& v : table) v = 0xFF;
+    for (int c = 0; c < 10; ++c) table['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        table['A' + c] = table['a' + c] = static_cast<std::uint8_t>(10 + c);
+    }
+    return table;
+}();
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 enum class NumberStatus { Ok, Malformed, TooLarge };
@@ -63,8 +75,23 @@ class Scanner {
   public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
+    // The loops work on copies of the cursor: a store through a char pointer could alias
+    // pos_, which would make the compiler reload and store it on every character.
     void skipBlanks() {
-        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+        std::size_t p = pos_;
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        while (p < n && isBlank(d[p])) ++p;
+        pos_ = p;
+    }
+    // The blanks at the start of a line: indentation goes four spaces at a time.
+    void skipIndentation() {
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = pos_;
+        while (n - p >= 4 && fourSpaces(d + p)) p += 4;
+        pos_ = p;
+        skipBlanks();
     }
     // True at the end of the text or at a comment, after blanks.
     bool atEnd() {
@@ -95,12 +122,16 @@ class Scanner {
     // Skips blanks; the name that starts here (empty when none), consumed.
     std::string_view name() {
         skipBlanks();
-        std::size_t start = pos_;
-        if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
-            ++pos_;
-            while (pos_ < text_.size() && isNameChar(text_[pos_])) ++pos_;
+        const std::size_t start = pos_;
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = start;
+        if (p < n && (isNameStart(d[p]) || d[p] == '.')) {
+            ++p;
+            while (p < n && isNameChar(d[p])) ++p;
         }
-        return text_.substr(start, pos_ - start);
+        pos_ = p;
+        return std::string_view(d + start, p - start);
     }
     // A name, or a directive written with blanks after its dot (". dsb"): the view then runs
     // from the dot to the end of the directive's name.
@@ -112,24 +143,29 @@ class Scanner {
     // Skips blanks; consumes the directive word (with or without its dot, ". equ" too) when
     // it equals word, ignoring case.
     bool acceptDirective(std::string_view word);
-    // The same with the name's hash, for a symbol lookup.
+    // The name that starts at the cursor (no blanks before it), with its hash, for a symbol
+    // lookup.
     SymbolName hashedName() {
-        skipBlanks();
-        std::size_t start = pos_;
+        const std::size_t start = pos_;
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = start;
         std::uint64_t h = SymbolName::HASH_START;
-        if (pos_ < text_.size() && (isNameStart(text_[pos_]) || text_[pos_] == '.')) {
-            h = SymbolName::hashStep(h, text_[pos_++]);
-            while (pos_ < text_.size() && isNameChar(text_[pos_])) {
-                h = SymbolName::hashStep(h, text_[pos_++]);
-            }
+        if (p < n && (isNameStart(d[p]) || d[p] == '.')) {
+            h = SymbolName::hashStep(h, d[p++]);
+            while (p < n && isNameChar(d[p])) h = SymbolName::hashStep(h, d[p++]);
         }
-        return SymbolName(text_.substr(start, pos_ - start), h);
+        pos_ = p;
+        return SymbolName(std::string_view(d + start, p - start), h);
     }
     // The name that starts here, not consumed (blanks skipped).
     std::string_view peekName();
 
     // A number at the cursor: 123, $1F, 1Fh, %0101, 0101b. On Ok the cursor is past it.
-    NumberStatus number(std::int32_t& value);
+    NumberStatus number(std::int32_t& value) {
+        if (pos_ < text_.size() && shortNumber(value)) return NumberStatus::Ok;
+        return longNumber(value);
+    }
     // A quoted string or character at the cursor (which is on the quote). The contents go to
     // out with backslash escapes resolved. False when the closing quote is missing.
     bool quoted(std::string& out);
@@ -146,6 +182,40 @@ class Scanner {
 
   private:
     std::string_view afterLoneDot(std::string_view dot);
+    // The commonest numbers: "$" and up to eight hex digits, or up to nine decimal digits,
+    // with no name character after them. False leaves the rest (suffixes, binary, errors, long
+    // numbers) to longNumber.
+    bool shortNumber(std::int32_t& value) {
+        const std::size_t n = text_.size();
+        const char* d = text_.data();
+        std::size_t p = pos_;
+        std::uint32_t acc = 0;
+        std::size_t digits = 0;
+        if (d[p] == '$') {
+            ++p;
+            for (; p < n && digits <= 8; ++p, ++digits) {
+                std::uint8_t v = HEX_DIGIT_VALUES[static_cast<unsigned char>(d[p])];
+                if (v == 0xFF) break;
+                acc = acc << 4 | v;
+            }
+            if (digits == 0 || digits > 8) return false;
+        } else {
+            for (; p < n && digits <= 9 && isDigit(d[p]); ++p, ++digits) {
+                acc = acc * 10 + static_cast<std::uint32_t>(d[p] - '0');
+            }
+            if (digits == 0 || digits > 9) return false;
+        }
+        if (p < n && isNameChar(d[p])) return false;
+        pos_ = p;
+        value = static_cast<std::int32_t>(acc);
+        return true;
+    }
+    NumberStatus longNumber(std::int32_t& value);
+    static bool fourSpaces(const char* p) {
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        return word == 0x20202020u;
+    }
 
     std::string_view text_;
     std::size_t pos_ = 0;

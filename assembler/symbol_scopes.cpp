@@ -7,17 +7,14 @@
 
 namespace asm6 {
 
-Symbol* Context::findVisible(const SymbolName& name) {
-    if (expansionFrames > 0) {
-        for (std::size_t i = depth; i-- > 0;) {
-            const Frame& f = frames[i];
-            if (f.kind == FrameKind::File) continue;
-            Symbol* s = symbols.find(f.scope, name);
-            if (s != nullptr && SymbolTable::visible(*s, pass)) return s;
-        }
+Symbol* Context::findVisibleInExpansions(const SymbolName& name) {
+    for (std::size_t i = depth; i-- > 0;) {
+        const Frame& f = frames[i];
+        if (f.kind == FrameKind::File) continue;
+        Symbol* s = symbols.find(f.scope, name);
+        if (s != nullptr && SymbolTable::visible(*s, pass)) return s;
     }
-    Symbol* s = symbols.find(name.text[0] == '@' ? localScope : 0, name);
-    return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
+    return findVisibleOutside(name);
 }
 
 Value Context::symbol(const SymbolName& name) {

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,10 +111,18 @@ class SymbolTable {
             if (slot.hash != hash) continue;
             const Entry& e = entry(slot.entry - 1);
             if (e.scope == scope && e.length == name.text.size() &&
-                std::memcmp(e.name, name.text.data(), e.length) == 0) {
+                sameBytes(e.name, name.text.data(), e.length)) {
                 return &slot;
             }
         }
+    }
+    // Names are short: a loop here is cheaper than a call of memcmp, and without a call the
+    // lookup saves no registers.
+    static bool sameBytes(const char* a, const char* b, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
     }
     void grow();
     const char* keep(std::string_view name);
