@@ -290,6 +290,70 @@ const Directive* findDirective(std::string_view word) {
     return &DIRECTIVES[row];
 }
 
+namespace {
+
+// A word of at most eight bytes as one number, each letter in lower case. Only letters become
+// lower-case letters this way, so a word equals a name of letters exactly when their numbers
+// do.
+constexpr std::size_t FOLDED_BYTES = 8;
+constexpr std::uint64_t foldedWord(std::string_view word) {
+    std::uint64_t folded = 0;
+    for (std::size_t i = 0; i < word.size() && i < FOLDED_BYTES; ++i) {
+        folded |= std::uint64_t{static_cast<unsigned char>(word[i] | 0x20)} << (8 * i);
+    }
+    return folded;
+}
+
+struct ConditionalRow {
+    std::uint64_t folded;
+    const Directive* directive;
+};
+constexpr std::size_t CONDITIONAL_COUNT = [] {
+    std::size_t n = 0;
+    for (const Directive& d : DIRECTIVES) n += d.conditional ? 1 : 0;
+    return n;
+}();
+constexpr auto CONDITIONALS = [] {
+    std::array<ConditionalRow, CONDITIONAL_COUNT> rows{};
+    std::size_t n = 0;
+    for (const Directive& d : DIRECTIVES) {
+        if (d.conditional) rows[n++] = {foldedWord(d.name), &d};
+    }
+    return rows;
+}();
+constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
+constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
+static_assert(
+    [] {
+        for (const ConditionalRow& r : CONDITIONALS) {
+            std::string_view n = r.directive->name;
+            if (n.size() < SHORTEST_CONDITIONAL || n.size() > LONGEST_CONDITIONAL) return false;
+            if (n[0] != 'I' && n[0] != 'E') return false;
+            for (char c : n) {
+                if (c < 'A' || c > 'Z') return false;
+            }
+        }
+        return true;
+    }(),
+    "IF and its kin: two to six letters, starting with I or E");
+
+}  // namespace
+
+const Directive* findConditional(std::string_view word) {
+    if (!word.empty() && word[0] == '.') {
+        word.remove_prefix(1);
+        while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". if"
+    }
+    if (word.size() < SHORTEST_CONDITIONAL || word.size() > LONGEST_CONDITIONAL) return nullptr;
+    char first = static_cast<char>(word[0] | 0x20);
+    if (first != 'i' && first != 'e') return nullptr;
+    const std::uint64_t folded = foldedWord(word);
+    for (const ConditionalRow& r : CONDITIONALS) {
+        if (r.folded == folded) return r.directive;
+    }
+    return nullptr;
+}
+
 std::span<const Directive> directiveTable() { return DIRECTIVES; }
 
 }  // namespace asm6

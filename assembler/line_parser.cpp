@@ -24,7 +24,7 @@ bool Context::replaceEqus(std::string_view& text) {
         if ((t.peek() | 0x20) == 'i' || t.peek() == '.') second = t.keyword();
         for (std::string_view word : {first, second}) {
             if (!mayTest(word)) continue;
-            const Directive* d = findDirective(word);
+            const Directive* d = findConditional(word);
             if (d != nullptr && (d->handler == doIfdef || d->handler == doIfndef)) return true;
         }
     }
@@ -70,21 +70,6 @@ std::string_view withoutDot(std::string_view w) {
     return w;
 }
 
-// Whether a word may name IF or its kin (IF, IFDEF, IFNDEF, ELSE, ELSEIF, ENDIF), the only
-// directives a skipped line obeys: most skipped lines then cost no table lookup.
-bool mayBeConditional(std::string_view word) {
-    word = withoutDot(word);
-    if (word.size() < 2 || word.size() > 6) return false;
-    char c = static_cast<char>(word[0] | 0x20);
-    return c == 'i' || c == 'e';
-}
-
-const Directive* conditionalDirective(std::string_view word) {
-    if (!mayBeConditional(word)) return nullptr;
-    const Directive* d = findDirective(word);
-    return d != nullptr && d->conditional ? d : nullptr;
-}
-
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {
@@ -92,9 +77,9 @@ void Context::handleSkippedLine(std::string_view text) {
     s.skipIndentation();
     std::string_view word = s.keyword();
     if (s.accept(':')) word = s.keyword();
-    const Directive* d = conditionalDirective(word);
+    const Directive* d = findConditional(word);
     if (d == nullptr) {
-        d = conditionalDirective(s.keyword());  // "label IF ..." without a colon
+        d = findConditional(s.keyword());  // "label IF ..." without a colon
         if (d == nullptr) return;
     }
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
