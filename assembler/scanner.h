@@ -163,9 +163,12 @@ class Scanner {
 
     // A number at the cursor: 123, $1F, 1Fh, %0101, 0101b. On Ok the cursor is past it.
     NumberStatus number(std::int32_t& value) {
-        if (pos_ < text_.size() && shortNumber(value)) return NumberStatus::Ok;
+        if (commonNumber(value)) return NumberStatus::Ok;
         return longNumber(value);
     }
+    // The commonest numbers only ("$" and hex digits, decimal): true with the cursor past it,
+    // false leaving the cursor for number().
+    bool commonNumber(std::int32_t& value) { return pos_ < text_.size() && shortNumber(value); }
     // A quoted string or character at the cursor (which is on the quote). The contents go to
     // out with backslash escapes resolved. False when the closing quote is missing.
     bool quoted(std::string& out);
