@@ -152,12 +152,12 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
     s.setPosition(end);
 }
 
+const Instruction* Context::lookUpInstruction(std::string_view word) {
+    return word.size() == 3 ? findInstruction(word) : nullptr;  // every mnemonic has three letters
+}
+
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
-    if (word.size() == 3) {  // every mnemonic has three letters
-        k.instruction = findInstruction(word);
-        if (k.instruction != nullptr) return k;
-    }
     k.directive = findDirective(word);
     if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
     if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
@@ -269,13 +269,16 @@ Context::LinePart Context::definition(Scanner& s, std::string_view name,
 }
 
 Context::LinePart Context::leadingKeyword(Scanner& s, std::string_view word) {
-    Keyword k = lookUpKeyword(word);
-    if (k.instruction != nullptr && gluedOperand(s)) {
-        gluedLabel(s, word);
-        return LinePart::Continue;
+    if (const Instruction* instruction = lookUpInstruction(word)) {
+        if (gluedOperand(s)) {
+            gluedLabel(s, word);
+            return LinePart::Continue;
+        }
+        instructionStatement(s, *instruction);
+        return LinePart::Complete;
     }
-    if (k.instruction != nullptr || k.directive != nullptr ||
-        (k.macro != nullptr && k.macro->definedPass == pass)) {
+    Keyword k = lookUpKeyword(word);
+    if (k.directive != nullptr || (k.macro != nullptr && k.macro->definedPass == pass)) {
         statement(s, word, k);
         return LinePart::Complete;
     }
@@ -325,17 +328,22 @@ Context::LinePart Context::statementAfterLabel(Scanner& s) {
         definiteError("expected an instruction or directive, found " + quoteSource(s.upcoming()));
         return LinePart::Failed;
     }
-    statement(s, word, lookUpKeyword(word));
+    if (const Instruction* instruction = lookUpInstruction(word)) {
+        instructionStatement(s, *instruction);
+    } else {
+        statement(s, word, lookUpKeyword(word));
+    }
     return LinePart::Complete;
 }
 
+void Context::instructionStatement(Scanner& s, const Instruction& instruction) {
+    encodeInstruction(*this, instruction, s);
+    // The operand was read whole unless its parse failed, whatever its value.
+    if (!operandStopped) expectEnd(s);
+}
+
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
-    if (k.instruction != nullptr) {
-        encodeInstruction(*this, *k.instruction, s);
-        // The operand was read whole unless its parse failed, whatever its value.
-        if (!operandStopped) expectEnd(s);
-        return;
-    } else if (k.directive != nullptr) {
+    if (k.directive != nullptr) {
         k.directive->handler(*this, s, word);
     } else if (k.macro != nullptr) {
         if (k.macro->definedPass != pass) {
