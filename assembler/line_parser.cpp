@@ -75,7 +75,7 @@ std::string_view withoutDot(std::string_view w) {
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
     s.skipIndentation();
-    std::string_view word = s.keyword();
+    std::string_view word = s.keywordHere();
     if (s.accept(':')) word = s.keyword();
     const Directive* d = findConditional(word);
     if (d == nullptr) {
@@ -229,7 +229,7 @@ bool Context::assembleLineText(std::string_view text) {
 }
 
 Context::LinePart Context::leadingName(Scanner& s) {
-    std::string_view word = s.keyword();
+    std::string_view word = s.keywordHere();  // the caller found it at the cursor
     std::size_t afterWord = s.position();
     s.skipBlanks();
     if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
