@@ -380,7 +380,7 @@ class Context : public SymbolSource {
     bool assembleLineText(std::string_view text);
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
-    LinePart definition(Scanner& s, std::string_view name, std::string_view directive);
+    LinePart definition(Scanner& s, std::string_view name, const Directive& directive);
     LinePart leadingKeyword(Scanner& s, std::string_view word);
     LinePart namelessLabel(Scanner& s, std::string_view text);
     LinePart addressAssignment(Scanner& s, std::string_view text);

@@ -30,6 +30,10 @@ const Directive* findDirective(std::string_view word);
 // look for: cheaper than the whole table.
 const Directive* findConditional(std::string_view word);
 
+// The rows of "=" and EQU, which a definition names without a lookup.
+const Directive& assignmentDirective();
+const Directive& equDirective();
+
 // Every row, in alphabetical order.
 std::span<const Directive> directiveTable();
 

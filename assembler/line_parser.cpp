@@ -243,7 +243,8 @@ Context::LinePart Context::leadingName(Scanner& s) {
     } else if (s.peek() == 'e' || s.peek() == 'E' || s.peek() == '.') {
         equ = s.acceptDirective("EQU");
     }
-    if (assignment || equ) return definition(s, word, assignment ? "=" : "EQU");
+    if (assignment || equ)
+        return definition(s, word, assignment ? assignmentDirective() : equDirective());
     s.setPosition(afterWord);
     return leadingKeyword(s, word);
 }
@@ -258,12 +259,12 @@ Context::LinePart Context::labelWithColon(std::string_view word) {
 }
 
 Context::LinePart Context::definition(Scanner& s, std::string_view name,
-                                      std::string_view directive) {
+                                      const Directive& directive) {
     if (name[0] == '.') {
         definiteError("a name cannot start with '.': " + quoteSource(name));
         return LinePart::Failed;
     }
-    findDirective(directive)->handler(*this, s, name);
+    directive.handler(*this, s, name);
     if (!lineHadError) expectEnd(s);
     return LinePart::Complete;
 }
