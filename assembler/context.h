@@ -381,7 +381,8 @@ class Context : public SymbolSource {
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
     LinePart definition(Scanner& s, std::string_view name, const Directive& directive);
-    LinePart leadingKeyword(Scanner& s, std::string_view word);
+    // afterBlanks: the position after the blanks that follow the word.
+    LinePart leadingKeyword(Scanner& s, std::string_view word, std::size_t afterBlanks);
     LinePart namelessLabel(Scanner& s, std::string_view text);
     LinePart addressAssignment(Scanner& s, std::string_view text);
     LinePart statementAfterLabel(Scanner& s);

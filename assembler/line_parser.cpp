@@ -232,6 +232,7 @@ Context::LinePart Context::leadingName(Scanner& s) {
     std::string_view word = s.keywordHere();  // the caller found it at the cursor
     std::size_t afterWord = s.position();
     s.skipBlanks();
+    const std::size_t afterBlanks = s.position();
     if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
         s.advance();
         return labelWithColon(word);
@@ -246,7 +247,7 @@ Context::LinePart Context::leadingName(Scanner& s) {
     if (assignment || equ)
         return definition(s, word, assignment ? assignmentDirective() : equDirective());
     s.setPosition(afterWord);
-    return leadingKeyword(s, word);
+    return leadingKeyword(s, word, afterBlanks);
 }
 
 Context::LinePart Context::labelWithColon(std::string_view word) {
@@ -269,12 +270,14 @@ Context::LinePart Context::definition(Scanner& s, std::string_view name,
     return LinePart::Complete;
 }
 
-Context::LinePart Context::leadingKeyword(Scanner& s, std::string_view word) {
+Context::LinePart Context::leadingKeyword(Scanner& s, std::string_view word,
+                                          std::size_t afterBlanks) {
     if (const Instruction* instruction = lookUpInstruction(word)) {
         if (gluedOperand(s)) {
             gluedLabel(s, word);
             return LinePart::Continue;
         }
+        s.setPosition(afterBlanks);  // the operand reader would skip them again
         instructionStatement(s, *instruction);
         return LinePart::Complete;
     }
