@@ -58,7 +58,6 @@ struct Conditional {
 
 // What a word at the start of a statement names; all null when nothing.
 struct Keyword {
-    const Instruction* instruction = nullptr;
     const Directive* directive = nullptr;
     MacroDefinition* macro = nullptr;  // defined in this pass or an earlier one
 };
@@ -381,13 +380,17 @@ class Context : public SymbolSource {
     bool assembleLineText(std::string_view text);
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
-    LinePart definition(Scanner& s, std::string_view name, std::string_view directive);
-    LinePart leadingKeyword(Scanner& s, std::string_view word);
+    LinePart definition(Scanner& s, std::string_view name, const Directive& directive);
+    // afterBlanks: the position after the blanks that follow the word.
+    LinePart leadingKeyword(Scanner& s, std::string_view word, std::size_t afterBlanks);
     LinePart namelessLabel(Scanner& s, std::string_view text);
     LinePart addressAssignment(Scanner& s, std::string_view text);
     LinePart statementAfterLabel(Scanner& s);
     void listLine(const SourceLine& line, bool expanded);
+    const Instruction* lookUpInstruction(std::string_view word);
+    // A directive or macro, for a word that is no mnemonic.
     Keyword lookUpKeyword(std::string_view word);
+    void instructionStatement(Scanner& s, const Instruction& instruction);
     void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
     void handleSkippedLine(std::string_view text);

@@ -1,6 +1,8 @@
 #include "directives.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -271,6 +273,50 @@ constexpr auto UPPER_CASE = [] {
 }();
 std::uint64_t upperByte(char c) { return UPPER_CASE[static_cast<unsigned char>(c)]; }
 
+template <class Word>
+Word load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The first eight bytes of a word (all of a shorter one), in order from the low end, zeros
+// after: two loads that may overlap, both within the word, instead of a loop over its bytes.
+std::uint64_t lowBytes(std::string_view word) {
+    const char* d = word.data();
+    const std::size_t n = word.size();
+    if constexpr (std::endian::native != std::endian::little) {
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < n && i < 8; ++i) {
+            bytes |= std::uint64_t{static_cast<unsigned char>(d[i])} << (8 * i);
+        }
+        return bytes;
+    } else if (n >= 8) {
+        return load<std::uint64_t>(d);
+    } else if (n >= 4) {
+        return load<std::uint32_t>(d) | std::uint64_t{load<std::uint32_t>(d + n - 4)}
+                                            << (8 * (n - 4));
+    } else if (n >= 2) {
+        return load<std::uint16_t>(d) | std::uint64_t{load<std::uint16_t>(d + n - 2)}
+                                            << (8 * (n - 2));
+    }
+    return n == 1 ? static_cast<unsigned char>(d[0]) : 0;
+}
+
+// Each byte 'a' to 'z' of eight made upper case, every other byte left as it is: the high bit of
+// a byte of each sum says whether it is at least 'a', or past 'z' (bytes with the high bit set
+// are never letters).
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101ull;
+constexpr std::uint64_t upperCase(std::uint64_t bytes) {
+    const std::uint64_t low7 = bytes & (0x7F * EACH_BYTE);
+    const std::uint64_t fromA = low7 + (0x80 - 'a') * EACH_BYTE;
+    const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * EACH_BYTE;
+    const std::uint64_t lower = fromA & ~pastZ & ~bytes & (0x80 * EACH_BYTE);
+    return bytes ^ (lower >> 2);  // 0x80 >> 2 is the case bit
+}
+static_assert(upperCase(0x7B7A61605B5A4140ull) == 0x7B5A41605B5A4140ull, "only a-z change");
+static_assert(upperCase(0xFAE1DAC1FF00E0F0ull) == 0xFAE1DAC1FF00E0F0ull, "high bytes stay");
+
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
@@ -280,8 +326,7 @@ const Directive* findDirective(std::string_view word) {
     }
     if (word.empty() || word.size() > LONGEST) return nullptr;
     PackedName upper;
-    const std::size_t lowBytes = word.size() < 8 ? word.size() : 8;
-    for (std::size_t i = 0; i < lowBytes; ++i) upper.low |= upperByte(word[i]) << (8 * i);
+    upper.low = upperCase(lowBytes(word));
     for (std::size_t i = 8; i < word.size(); ++i) upper.high |= upperByte(word[i]) << (8 * (i - 8));
     int row = HASH.rowOf(directiveKey(upper, word.size()));
     if (row < 0 || PACKED[row].length != word.size() || !(PACKED[row].name == upper)) {
@@ -289,6 +334,74 @@ const Directive* findDirective(std::string_view word) {
     }
     return &DIRECTIVES[row];
 }
+
+namespace {
+
+struct ConditionalRow {
+    std::uint64_t upper;  // packName(name).low: every name is shorter than eight
+    const Directive* directive;
+};
+constexpr std::size_t CONDITIONAL_COUNT = [] {
+    std::size_t n = 0;
+    for (const Directive& d : DIRECTIVES) n += d.conditional ? 1 : 0;
+    return n;
+}();
+constexpr auto CONDITIONALS = [] {
+    std::array<ConditionalRow, CONDITIONAL_COUNT> rows{};
+    std::size_t n = 0;
+    for (const Directive& d : DIRECTIVES) {
+        if (d.conditional) rows[n++] = {packName(d.name).low, &d};
+    }
+    return rows;
+}();
+constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
+constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
+static_assert(
+    [] {
+        for (const ConditionalRow& r : CONDITIONALS) {
+            std::string_view n = r.directive->name;
+            if (n.size() < SHORTEST_CONDITIONAL || n.size() > LONGEST_CONDITIONAL) return false;
+            if (n[0] != 'I' && n[0] != 'E') return false;
+            for (char c : n) {
+                if (c < 'A' || c > 'Z') return false;
+            }
+        }
+        return true;
+    }(),
+    "IF and its kin: two to six letters, starting with I or E");
+
+}  // namespace
+
+const Directive* findConditional(std::string_view word) {
+    if (!word.empty() && word[0] == '.') {
+        word.remove_prefix(1);
+        while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". if"
+    }
+    if (word.size() < SHORTEST_CONDITIONAL || word.size() > LONGEST_CONDITIONAL) return nullptr;
+    char first = static_cast<char>(word[0] | 0x20);
+    if (first != 'i' && first != 'e') return nullptr;
+    const std::uint64_t upper = upperCase(lowBytes(word));
+    for (const ConditionalRow& r : CONDITIONALS) {
+        if (r.upper == upper) return r.directive;
+    }
+    return nullptr;
+}
+
+namespace {
+
+constexpr std::size_t rowNamed(std::string_view name) {
+    std::size_t row = 0;
+    while (row < DIRECTIVE_COUNT && DIRECTIVES[row].name != name) ++row;
+    return row;
+}
+constexpr std::size_t ASSIGNMENT_ROW = rowNamed("=");
+constexpr std::size_t EQU_ROW = rowNamed("EQU");
+static_assert(ASSIGNMENT_ROW < DIRECTIVE_COUNT && EQU_ROW < DIRECTIVE_COUNT, "both in the table");
+
+}  // namespace
+
+const Directive& assignmentDirective() { return DIRECTIVES[ASSIGNMENT_ROW]; }
+const Directive& equDirective() { return DIRECTIVES[EQU_ROW]; }
 
 std::span<const Directive> directiveTable() { return DIRECTIVES; }
 

@@ -26,6 +26,14 @@ struct Directive {
 // The directive of a word, case-insensitive and with or without a leading '.'; nullptr if none.
 const Directive* findDirective(std::string_view word);
 
+// The same for IF and its kin only (the rows marked conditional), which lines skipped by IF
+// look for: cheaper than the whole table.
+const Directive* findConditional(std::string_view word);
+
+// The rows of "=" and EQU, which a definition names without a lookup.
+const Directive& assignmentDirective();
+const Directive& equDirective();
+
 // Every row, in alphabetical order.
 std::span<const Directive> directiveTable();
 

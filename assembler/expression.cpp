@@ -101,7 +101,12 @@ bool ExpressionParser::operand(Value& v, int minPrecedence) {
     if (isNameStart(c)) {  // the commonest operands, without the descent
         namedValue(v);
     } else if (startsNumber(*s_, c)) {
-        if (!numberValue(v)) return false;
+        std::int32_t n = 0;
+        if (s_->commonNumber(n)) {  // read here, without the call
+            v = Value{n, true};
+        } else if (!numberValue(v)) {
+            return false;
+        }
     } else if (!unary(v)) {
         return false;
     }

@@ -24,7 +24,7 @@ bool Context::replaceEqus(std::string_view& text) {
         if ((t.peek() | 0x20) == 'i' || t.peek() == '.') second = t.keyword();
         for (std::string_view word : {first, second}) {
             if (!mayTest(word)) continue;
-            const Directive* d = findDirective(word);
+            const Directive* d = findConditional(word);
             if (d != nullptr && (d->handler == doIfdef || d->handler == doIfndef)) return true;
         }
     }
@@ -70,31 +70,16 @@ std::string_view withoutDot(std::string_view w) {
     return w;
 }
 
-// Whether a word may name IF or its kin (IF, IFDEF, IFNDEF, ELSE, ELSEIF, ENDIF), the only
-// directives a skipped line obeys: most skipped lines then cost no table lookup.
-bool mayBeConditional(std::string_view word) {
-    word = withoutDot(word);
-    if (word.size() < 2 || word.size() > 6) return false;
-    char c = static_cast<char>(word[0] | 0x20);
-    return c == 'i' || c == 'e';
-}
-
-const Directive* conditionalDirective(std::string_view word) {
-    if (!mayBeConditional(word)) return nullptr;
-    const Directive* d = findDirective(word);
-    return d != nullptr && d->conditional ? d : nullptr;
-}
-
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {
     Scanner s(text);
     s.skipIndentation();
-    std::string_view word = s.keyword();
+    std::string_view word = s.keywordHere();
     if (s.accept(':')) word = s.keyword();
-    const Directive* d = conditionalDirective(word);
+    const Directive* d = findConditional(word);
     if (d == nullptr) {
-        d = conditionalDirective(s.keyword());  // "label IF ..." without a colon
+        d = findConditional(s.keyword());  // "label IF ..." without a colon
         if (d == nullptr) return;
     }
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
@@ -167,12 +152,12 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
     s.setPosition(end);
 }
 
+const Instruction* Context::lookUpInstruction(std::string_view word) {
+    return word.size() == 3 ? findInstruction(word) : nullptr;  // every mnemonic has three letters
+}
+
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
-    if (word.size() == 3) {  // every mnemonic has three letters
-        k.instruction = findInstruction(word);
-        if (k.instruction != nullptr) return k;
-    }
     k.directive = findDirective(word);
     if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
     if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
@@ -244,9 +229,10 @@ bool Context::assembleLineText(std::string_view text) {
 }
 
 Context::LinePart Context::leadingName(Scanner& s) {
-    std::string_view word = s.keyword();
+    std::string_view word = s.keywordHere();  // the caller found it at the cursor
     std::size_t afterWord = s.position();
     s.skipBlanks();
+    const std::size_t afterBlanks = s.position();
     if (s.peek() == ':') {  // blanks may stand before the colon: "loop :"
         s.advance();
         return labelWithColon(word);
@@ -258,9 +244,10 @@ Context::LinePart Context::leadingName(Scanner& s) {
     } else if (s.peek() == 'e' || s.peek() == 'E' || s.peek() == '.') {
         equ = s.acceptDirective("EQU");
     }
-    if (assignment || equ) return definition(s, word, assignment ? "=" : "EQU");
+    if (assignment || equ)
+        return definition(s, word, assignment ? assignmentDirective() : equDirective());
     s.setPosition(afterWord);
-    return leadingKeyword(s, word);
+    return leadingKeyword(s, word, afterBlanks);
 }
 
 Context::LinePart Context::labelWithColon(std::string_view word) {
@@ -273,24 +260,29 @@ Context::LinePart Context::labelWithColon(std::string_view word) {
 }
 
 Context::LinePart Context::definition(Scanner& s, std::string_view name,
-                                      std::string_view directive) {
+                                      const Directive& directive) {
     if (name[0] == '.') {
         definiteError("a name cannot start with '.': " + quoteSource(name));
         return LinePart::Failed;
     }
-    findDirective(directive)->handler(*this, s, name);
+    directive.handler(*this, s, name);
     if (!lineHadError) expectEnd(s);
     return LinePart::Complete;
 }
 
-Context::LinePart Context::leadingKeyword(Scanner& s, std::string_view word) {
-    Keyword k = lookUpKeyword(word);
-    if (k.instruction != nullptr && gluedOperand(s)) {
-        gluedLabel(s, word);
-        return LinePart::Continue;
+Context::LinePart Context::leadingKeyword(Scanner& s, std::string_view word,
+                                          std::size_t afterBlanks) {
+    if (const Instruction* instruction = lookUpInstruction(word)) {
+        if (gluedOperand(s)) {
+            gluedLabel(s, word);
+            return LinePart::Continue;
+        }
+        s.setPosition(afterBlanks);  // the operand reader would skip them again
+        instructionStatement(s, *instruction);
+        return LinePart::Complete;
     }
-    if (k.instruction != nullptr || k.directive != nullptr ||
-        (k.macro != nullptr && k.macro->definedPass == pass)) {
+    Keyword k = lookUpKeyword(word);
+    if (k.directive != nullptr || (k.macro != nullptr && k.macro->definedPass == pass)) {
         statement(s, word, k);
         return LinePart::Complete;
     }
@@ -340,17 +332,22 @@ Context::LinePart Context::statementAfterLabel(Scanner& s) {
         definiteError("expected an instruction or directive, found " + quoteSource(s.upcoming()));
         return LinePart::Failed;
     }
-    statement(s, word, lookUpKeyword(word));
+    if (const Instruction* instruction = lookUpInstruction(word)) {
+        instructionStatement(s, *instruction);
+    } else {
+        statement(s, word, lookUpKeyword(word));
+    }
     return LinePart::Complete;
 }
 
+void Context::instructionStatement(Scanner& s, const Instruction& instruction) {
+    encodeInstruction(*this, instruction, s);
+    // The operand was read whole unless its parse failed, whatever its value.
+    if (!operandStopped) expectEnd(s);
+}
+
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
-    if (k.instruction != nullptr) {
-        encodeInstruction(*this, *k.instruction, s);
-        // The operand was read whole unless its parse failed, whatever its value.
-        if (!operandStopped) expectEnd(s);
-        return;
-    } else if (k.directive != nullptr) {
+    if (k.directive != nullptr) {
         k.directive->handler(*this, s, word);
     } else if (k.macro != nullptr) {
         if (k.macro->definedPass != pass) {

@@ -6,9 +6,9 @@ namespace asm6 {
 
 namespace {
 
-// After an expression: nothing, or ",X" / ",Y".
+// After an expression, which ends after its blanks: nothing, or ",X" / ",Y".
 inline OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& message) {
-    if (!s.accept(',')) return OperandStatus::Ok;
+    if (!s.acceptHere(',')) return OperandStatus::Ok;
     if (s.acceptLetter('X')) {
         operand.syntax = OperandSyntax::DirectX;
     } else if (s.acceptLetter('Y')) {

@@ -110,6 +110,12 @@ class Scanner {
         ++pos_;
         return true;
     }
+    // Consumes c when it is at the cursor, without skipping blanks.
+    bool acceptHere(char c) {
+        if (peek() != c) return false;
+        ++pos_;
+        return true;
+    }
     // Skips blanks; consumes the name when it equals word, ignoring case.
     bool acceptWord(std::string_view word);
     // The same for a name of one letter (A, X, Y); upper is the letter in upper case.
@@ -122,6 +128,10 @@ class Scanner {
     // Skips blanks; the name that starts here (empty when none), consumed.
     std::string_view name() {
         skipBlanks();
+        return nameHere();
+    }
+    // The same without skipping blanks, for a cursor already on the name.
+    std::string_view nameHere() {
         const std::size_t start = pos_;
         const std::size_t n = text_.size();
         const char* d = text_.data();
@@ -136,7 +146,12 @@ class Scanner {
     // A name, or a directive written with blanks after its dot (". dsb"): the view then runs
     // from the dot to the end of the directive's name.
     std::string_view keyword() {
-        std::string_view n = name();
+        skipBlanks();
+        return keywordHere();
+    }
+    // The same without skipping blanks first.
+    std::string_view keywordHere() {
+        std::string_view n = nameHere();
         if (n.size() != 1 || n[0] != '.') return n;
         return afterLoneDot(n);
     }
@@ -163,9 +178,12 @@ class Scanner {
 
     // A number at the cursor: 123, $1F, 1Fh, %0101, 0101b. On Ok the cursor is past it.
     NumberStatus number(std::int32_t& value) {
-        if (pos_ < text_.size() && shortNumber(value)) return NumberStatus::Ok;
+        if (commonNumber(value)) return NumberStatus::Ok;
         return longNumber(value);
     }
+    // The commonest numbers only ("$" and hex digits, decimal): true with the cursor past it,
+    // false leaving the cursor for number().
+    bool commonNumber(std::int32_t& value) { return pos_ < text_.size() && shortNumber(value); }
     // A quoted string or character at the cursor (which is on the quote). The contents go to
     // out with backslash escapes resolved. False when the closing quote is missing.
     bool quoted(std::string& out);
