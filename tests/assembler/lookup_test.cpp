@@ -70,8 +70,8 @@ TEST(AssemblerLookup, EveryDirectiveInAnyCaseWithOrWithoutDot) {
     }
 }
 
-TEST(AssemblerLookup, NoOtherWordIsADirective) {
-    // Each name with one character dropped, doubled, changed or added, and the empty word.
+// Each directive name with one character dropped, doubled, changed or added, and the empty word.
+std::set<std::string> nearDirectiveNames() {
     std::set<std::string> probes = {"", ".", "..", "==", ".=.", "FILLVALUES", "INCLUDES"};
     for (const std::string& d : DIRECTIVE_NAMES) {
         for (std::size_t i = 0; i <= d.size(); ++i) {
@@ -85,13 +85,45 @@ TEST(AssemblerLookup, NoOtherWordIsADirective) {
             for (char c : {'A', 'S', '.', '_'}) probes.insert(d.substr(0, i) + c + d.substr(i));
         }
     }
-    for (const std::string& w : probes) {
+    return probes;
+}
+
+TEST(AssemblerLookup, NoOtherWordIsADirective) {
+    for (const std::string& w : nearDirectiveNames()) {
         std::string upper = w;
         for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         std::string bare = !upper.empty() && upper[0] == '.' ? upper.substr(1) : upper;
         bool expected = DIRECTIVE_NAMES.count(bare) == 1;
         EXPECT_EQ(asm6::findDirective(w) != nullptr, expected) << "'" << w << "'";
     }
+}
+
+// Lines skipped by IF look for IF and its kin through a lookup of their own: it must find
+// exactly what the whole table finds among them, for every word, including the characters
+// next to the letters whose case bit would make them letters and bytes with the high bit set.
+TEST(AssemblerLookup, ConditionalLookupAgreesWithTheWholeTable) {
+    std::set<std::string> words = nearDirectiveNames();
+    for (const std::string& d : DIRECTIVE_NAMES) {
+        for (const std::string& w : {d, lower(d), "." + d, ". " + lower(d), lower(d) + " "}) {
+            words.insert(w);
+        }
+    }
+    for (const char* w : {"I`", "I{", "i@", "IF\xC6",
+                          "\xC9"
+                          "F",
+                          "E\xCC"
+                          "SE",
+                          "ENDIF\xC6", "ifn", "IFNDEFX", "ELSEIFX", "@F", "[F"}) {
+        words.insert(w);
+    }
+    int conditionals = 0;
+    for (const std::string& w : words) {
+        const asm6::Directive* whole = asm6::findDirective(w);
+        const asm6::Directive* expected = whole != nullptr && whole->conditional ? whole : nullptr;
+        EXPECT_EQ(asm6::findConditional(w), expected) << "'" << w << "'";
+        conditionals += expected != nullptr ? 1 : 0;
+    }
+    EXPECT_GT(conditionals, 0);
 }
 
 }  // namespace
