@@ -6,10 +6,10 @@
 // Cutting a file that holds data to length 0 makes ext4 flush the new bytes when the file is
 // closed (its guard for files replaced by cutting and writing): several times dearer than the
 // rest of a conversion. So truncateFile cuts a file down to its first byte instead, and the
-// first write goes over it; if nothing covers it, what is left beyond the last byte written is
-// cut off before the file can be seen: before its length is measured, before it is closed,
-// before a request fails, and whenever the owner calls settleCuts (before anything it shows,
-// waits for or starts).
+// first write goes over it. A byte that no write covers is cut off before the file can be seen
+// through this object or its failure reported: before its length is measured, before it is
+// closed, when a request fails, and whenever settleCuts is called. The listing's cut and its
+// first line are one step of the run, so nothing else happens in between.
 #pragma once
 
 #include <cstdint>

@@ -37,27 +37,15 @@ class PosixPlatform : public Platform {
     explicit PosixPlatform(std::unique_ptr<FrontEnd> frontEnd) : frontEnd_(std::move(frontEnd)) {}
     ~PosixPlatform() override { closeWindow(); }
 
-    // The cuts the files still owe are made before anything the user can see, wait for or
-    // start (see PosixFiles); the writes of the listing alone go without.
-    bool enterProgramFolder() override {
-        files_.settleCuts();
-        return quillbrook::enterProgramFolder();
-    }
-    bool fileExists(const std::string& path) override {
-        files_.settleCuts();
-        return quillbrook::fileExists(path);
-    }
+    bool enterProgramFolder() override { return quillbrook::enterProgramFolder(); }
+    bool fileExists(const std::string& path) override { return quillbrook::fileExists(path); }
     std::string assemblerPath() const override { return "_asm6/asm6"; }
     ProgramResult runProgramHidden(const std::string& program,
                                    const std::vector<std::string>& arguments) override {
-        files_.settleCuts();
         return quillbrook::runProgramHidden(program, arguments,
                                             [this] { return frontEnd_->endRequested(); });
     }
-    FileStamp fileStamp(const std::string& path) override {
-        files_.settleCuts();
-        return fileStampOf(path);
-    }
+    FileStamp fileStamp(const std::string& path) override { return fileStampOf(path); }
 
     OpenResult openFile(const std::string& path, OpenMode mode) override {
         return files_.openFile(path, mode);
@@ -73,23 +61,15 @@ class PosixPlatform : public Platform {
     FileCause truncateFile(FileHandle handle) override { return files_.truncateFile(handle); }
     void closeFile(FileHandle handle) override { files_.closeFile(handle); }
 
-    void setWindowTitle(std::string_view title) override {
-        files_.settleCuts();
-        frontEnd_->setWindowTitle(title);
-    }
+    void setWindowTitle(std::string_view title) override { frontEnd_->setWindowTitle(title); }
     void showScreen(const ScreenCells& cells, CursorMark mark) override {
-        files_.settleCuts();
         frontEnd_->showScreen(cells, mark);
     }
     KeyBuffer& keyBuffer() override { return frontEnd_->keyBuffer(); }
     bool endRequested() override { return frontEnd_->endRequested(); }
-    void waitForKey(int milliseconds) override {
-        files_.settleCuts();
-        frontEnd_->waitForKey(milliseconds);
-    }
+    void waitForKey(int milliseconds) override { frontEnd_->waitForKey(milliseconds); }
 
     void sleep(int milliseconds) override {
-        files_.settleCuts();
         if (milliseconds <= 0) return;
         timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
         while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -98,13 +78,9 @@ class PosixPlatform : public Platform {
 
     DialogAnswer showMessageBox(std::string_view caption, std::string_view text,
                                 DialogKind kind) override {
-        files_.settleCuts();
         return frontEnd_->showMessageBox(caption, text, kind);
     }
-    void closeWindow() override {
-        files_.settleCuts();
-        frontEnd_->closeWindow();
-    }
+    void closeWindow() override { frontEnd_->closeWindow(); }
 
   private:
     PosixFiles files_;
