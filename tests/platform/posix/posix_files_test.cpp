@@ -18,6 +18,34 @@
 namespace quillbrook {
 namespace {
 
+// A limit on the size of the files this process writes, with SIGXFSZ ignored so that a write
+// past it fails instead of ending the tests; both put back when it goes.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previousAction_);
+        if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        inForce_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        if (inForce_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::sigaction(SIGXFSZ, &previousAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool inForce() const { return inForce_; }
+
+  private:
+    rlimit saved_{};
+    struct sigaction previousAction_ {};
+    bool inForce_ = false;
+};
+
 std::string modeName(OpenMode mode) {
     switch (mode) {
         case OpenMode::ReadWriteCreate:
@@ -223,20 +251,14 @@ TEST(PosixFiles, ShortWriteIsOther) {
     const OpenResult opened = files.openFile(folder / "limited.bas", OpenMode::WriteOnlyTruncate);
     ASSERT_EQ(opened.cause, FileCause::Ok);
 
-    // A file size limit of 8 bytes lets the kernel write only part of a 12-byte line.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit limited = saved;
-    limited.rlim_cur = 8;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const FileCause cut = files.writeAll(opened.handle, "123456789012", 12);
-    const FileCause full = files.writeAll(opened.handle, "x", 1);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
+    FileCause cut = FileCause::Ok;
+    FileCause full = FileCause::Ok;
+    {
+        const FileSizeLimit limit(8);  // the kernel writes only part of a 12-byte line
+        ASSERT_TRUE(limit.inForce());
+        cut = files.writeAll(opened.handle, "123456789012", 12);
+        full = files.writeAll(opened.handle, "x", 1);
+    }
 
     EXPECT_EQ(cut, FileCause::Other);
     EXPECT_EQ(full, FileCause::Other);
@@ -333,20 +355,14 @@ TEST(PosixFiles, FailedWriteAfterACutLeavesOnlyWhatWasWritten) {
     ASSERT_EQ(opened.cause, FileCause::Ok);
     ASSERT_EQ(files.truncateFile(opened.handle), FileCause::Ok);
 
-    // A file size limit of 8 bytes lets the kernel write only part of a 12-byte line.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit limited = saved;
-    limited.rlim_cur = 8;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const FileCause cut = files.writeAll(opened.handle, "123456789012", 12);
-    const std::string seen = readTextFile(path);  // what a dialog about the failure would show
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
+    FileCause cut = FileCause::Ok;
+    std::string seen;
+    {
+        const FileSizeLimit limit(8);  // the kernel writes only part of a 12-byte line
+        ASSERT_TRUE(limit.inForce());
+        cut = files.writeAll(opened.handle, "123456789012", 12);
+        seen = readTextFile(path);  // what a dialog about the failure would show
+    }
 
     EXPECT_EQ(cut, FileCause::Other);
     EXPECT_EQ(seen, "12345678");
