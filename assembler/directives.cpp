@@ -320,10 +320,7 @@ static_assert(upperCase(0xFAE1DAC1FF00E0F0ull) == 0xFAE1DAC1FF00E0F0ull, "high b
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
-    if (!word.empty() && word[0] == '.') {
-        word.remove_prefix(1);
-        while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". dsb"
-    }
+    word = withoutDot(word);
     if (word.empty() || word.size() > LONGEST) return nullptr;
     PackedName upper;
     upper.low = upperCase(lowBytes(word));
@@ -373,10 +370,7 @@ static_assert(
 }  // namespace
 
 const Directive* findConditional(std::string_view word) {
-    if (!word.empty() && word[0] == '.') {
-        word.remove_prefix(1);
-        while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);  // ". if"
-    }
+    word = withoutDot(word);
     if (word.size() < SHORTEST_CONDITIONAL || word.size() > LONGEST_CONDITIONAL) return nullptr;
     char first = static_cast<char>(word[0] | 0x20);
     if (first != 'i' && first != 'e') return nullptr;

@@ -63,13 +63,6 @@ std::string_view keyWord(Scanner& s, std::string_view& second) {
     return first;
 }
 
-std::string_view withoutDot(std::string_view w) {
-    if (w.empty() || w[0] != '.') return w;
-    w.remove_prefix(1);
-    while (!w.empty() && isBlank(w[0])) w.remove_prefix(1);
-    return w;
-}
-
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {

@@ -56,6 +56,14 @@ inline int hexValue(char c) {
 inline bool isNameStart(char c) { return hasClass(c, CHAR_NAME_START); }
 inline bool isNameChar(char c) { return hasClass(c, CHAR_NAME); }
 
+// A directive's word without its leading '.' and the blanks that may follow it (". dsb").
+inline std::string_view withoutDot(std::string_view word) {
+    if (word.empty() || word[0] != '.') return word;
+    word.remove_prefix(1);
+    while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);
+    return word;
+}
+
 // The value of a hex digit, or 0xFF for any other character.
 inline constexpr std::array<std::uint8_t, 256> HEX_DIGIT_VALUES = [] {
     std::array<std::uint8_t, 256> table{};
