@@ -12,6 +12,17 @@
 
 namespace quillbrook {
 
+// A whole file written or read as bytes (a path given as text works too).
+inline void writeTextFile(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+inline std::string readTextFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempFolder {
   public:
     TempFolder() {
@@ -50,26 +61,13 @@ class TempFolder {
         const std::filesystem::path file = path_ / name;
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
-        std::ofstream(file, std::ios::binary)
-            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        writeTextFile(file, content);
         return file;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string read(const std::string& name) const { return readTextFile(path_ / name); }
 
   private:
     std::filesystem::path path_;
 };
-
-inline void writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace quillbrook
