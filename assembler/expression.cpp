@@ -91,10 +91,6 @@ bool ExpressionParser::fail(std::string message) {
     return false;
 }
 
-void ExpressionParser::noteUnknown(std::string_view name, const Value& v) {
-    if (!v.known && firstUnknown_.empty()) firstUnknown_ = name;
-}
-
 bool ExpressionParser::operand(Value& v, int minPrecedence) {
     s_->skipBlanks();
     const char c = s_->peek();

@@ -47,6 +47,19 @@ class ExpressionParser {
     // that follow, each term with what binds tighter than + and - (a string item's offset).
     bool parseAdditiveTail(Scanner& scanner, Value& value);
 
+    // The values of a name and of a number that a caller read without parse(), noted as the
+    // parse of that name or number alone notes them.
+    Value valueOfName(const SymbolName& name) {
+        firstUnknown_ = {};
+        Value v = symbols_.symbol(name);
+        noteUnknown(name.text, v);
+        return v;
+    }
+    Value valueOfNumber(std::int32_t number) {
+        firstUnknown_ = {};
+        return Value{number, true};
+    }
+
     ExpressionError error() const { return error_; }
     const std::string& message() const { return message_; }
     // The first name (or nameless spelling) without a value met by the last parse; the view
@@ -63,7 +76,9 @@ class ExpressionParser {
     bool numberValue(Value& v);  // the number at the cursor
     bool namelessReference(Value& v);
     bool fail(std::string message);
-    void noteUnknown(std::string_view name, const Value& v);
+    void noteUnknown(std::string_view name, const Value& v) {
+        if (!v.known && firstUnknown_.empty()) firstUnknown_ = name;
+    }
 
     SymbolSource& symbols_;
     Scanner* s_ = nullptr;

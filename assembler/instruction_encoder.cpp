@@ -86,17 +86,19 @@ void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp,
 
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
-    const char* message = "";
     bool forwardBefore = ctx.beginFixupCandidate();
-    switch (parseOperand(s, ctx.parser, ins, op, message)) {
-        case OperandStatus::Ok:
-            break;
-        case OperandStatus::Malformed:
-            ctx.definiteError(message);
-            return;
-        case OperandStatus::ExpressionFailed:
-            ctx.expressionFailed();
-            return;
+    if (!readCommonOperand(s, ctx.parser, ins, op)) {
+        const char* message = "";
+        switch (parseOperand(s, ctx.parser, ins, op, message)) {
+            case OperandStatus::Ok:
+                break;
+            case OperandStatus::Malformed:
+                ctx.definiteError(message);
+                return;
+            case OperandStatus::ExpressionFailed:
+                ctx.expressionFailed();
+                return;
+        }
     }
     const Value& v = op.value;
     const Pending pending{s.text().data(), op.exprStart, op.exprEnd, forwardBefore};

@@ -1,5 +1,6 @@
 #include "operand.h"
 
+#include "binary_operator.h"
 #include "diagnostics.h"
 
 namespace asm6 {
@@ -20,7 +21,143 @@ inline OperandStatus indexSuffix(Scanner& s, Operand& operand, const char*& mess
     return OperandStatus::Ok;
 }
 
+// The fast path's reading: a pointer into the line, never read at or past end.
+inline const char* skipBlanks(const char* p, const char* end) {
+    while (p < end && isBlank(*p)) ++p;
+    return p;
+}
+inline bool endsOperand(const char* p, const char* end) { return p >= end || *p == ';'; }
+inline bool isAt(const char* p, const char* end, char c) { return p < end && *p == c; }
+
+// A number as Scanner::commonNumber reads it; p goes past it.
+inline bool commonNumber(std::string_view text, const char*& p, std::int32_t& value) {
+    Scanner s(text);
+    s.setPosition(static_cast<std::size_t>(p - text.data()));
+    if (!s.commonNumber(value)) return false;
+    p = text.data() + s.position();
+    return true;
+}
+
+// The letter X or Y (either case) as a whole name: 'X', 'Y' or 0; p goes past it.
+inline char indexLetter(const char*& p, const char* end) {
+    if (p >= end) return 0;
+    char c = static_cast<char>(*p & ~0x20);
+    if ((c != 'X' && c != 'Y') || (p + 1 < end && isNameChar(p[1]))) return 0;
+    ++p;
+    return c;
+}
+
+// Reads ",X" or ",Y" and what may follow it before the end of the operand: the letter, or 0.
+inline char indexSuffixAt(const char*& p, const char* end) {
+    if (!isAt(p, end, ',')) return 0;
+    p = skipBlanks(p + 1, end);
+    char index = indexLetter(p, end);
+    p = skipBlanks(p, end);
+    return index;
+}
+
 }  // namespace
+
+bool readCommonOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
+                       Operand& operand) {
+    const std::string_view text = s.text();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = skipBlanks(begin + s.position(), end);
+    operand = Operand{};
+    if (endsOperand(p, end)) {  // no operand
+        s.setPosition(static_cast<std::size_t>(p - begin));
+        return true;
+    }
+    const bool hash = *p == '#', paren = *p == '(';
+    if (hash || paren) ++p;
+    operand.exprStart = static_cast<std::size_t>(p - begin);
+
+    // The value, as ExpressionParser::parse reads it, up to the blanks after it.
+    p = skipBlanks(p, end);
+    char byteOperator = 0;
+    if (isAt(p, end, '<') || isAt(p, end, '>')) {
+        byteOperator = *p;
+        p = skipBlanks(p + 1, end);
+    }
+    SymbolName name({}, 0);
+    const bool named = p < end && isNameStart(*p);
+    std::int32_t number = 0;
+    if (named) {
+        const char* start = p;
+        std::uint64_t h = SymbolName::hashStep(SymbolName::HASH_START, *p++);
+        while (p < end && isNameChar(*p)) h = SymbolName::hashStep(h, *p++);
+        name = SymbolName(std::string_view(start, static_cast<std::size_t>(p - start)), h);
+        if (isAt(p, end, ':')) return false;  // "jmp skip:"
+    } else if (!commonNumber(text, p, number)) {
+        return false;
+    }
+    p = skipBlanks(p, end);
+    char offsetOperator = 0;
+    std::int32_t offset = 0;
+    if (isAt(p, end, '+') || isAt(p, end, '-')) {
+        offsetOperator = *p;
+        p = skipBlanks(p + 1, end);
+        if (!commonNumber(text, p, offset)) return false;
+        p = skipBlanks(p, end);
+    }
+    if (p < end && hasClass(*p, CHAR_BINARY)) return false;
+    operand.exprEnd = static_cast<std::size_t>(p - begin);
+
+    // The syntax around it.
+    OperandSyntax syntax = OperandSyntax::None;
+    if (hash) {
+        if (endsOperand(p, end)) syntax = OperandSyntax::Immediate;
+    } else if (!paren) {
+        if (named && name.text.size() == 1 && (name.text[0] & ~0x20) == 'A' && byteOperator == 0 &&
+            instruction.has(Mode::Accumulator)) {
+            // "ASL A" is the accumulator; "ASL A+1" the symbol A, which parseOperand reads.
+            if (offsetOperator != 0 || !endsOperand(p, end)) return false;
+            s.setPosition(static_cast<std::size_t>(p - begin));
+            operand.syntax = OperandSyntax::Accumulator;
+            return true;
+        }
+        if (endsOperand(p, end)) {
+            syntax = OperandSyntax::Direct;
+        } else {
+            char index = indexSuffixAt(p, end);
+            if (index != 0 && endsOperand(p, end)) {
+                syntax = index == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
+            }
+        }
+    } else if (isAt(p, end, ',')) {  // (value,X)
+        p = skipBlanks(p + 1, end);
+        if (indexLetter(p, end) == 'X') {
+            p = skipBlanks(p, end);
+            if (isAt(p, end, ')')) {
+                p = skipBlanks(p + 1, end);
+                if (endsOperand(p, end) && instruction.has(Mode::IndirectX)) {
+                    syntax = OperandSyntax::IndirectX;
+                }
+            }
+        }
+    } else if (isAt(p, end, ')')) {  // (value) or (value),Y
+        p = skipBlanks(p + 1, end);
+        if (endsOperand(p, end)) {
+            if (instruction.has(Mode::Indirect)) syntax = OperandSyntax::Indirect;
+        } else if (indexSuffixAt(p, end) == 'Y' && endsOperand(p, end) &&
+                   instruction.has(Mode::IndirectY)) {
+            syntax = OperandSyntax::IndirectY;
+        }
+    }
+    if (syntax == OperandSyntax::None) return false;
+
+    Value v = named ? parser.valueOfName(name) : parser.valueOfNumber(number);
+    if (byteOperator == '<') v.number = v.number & 0xFF;
+    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
+    if (offsetOperator == '+') v.number = wrap(bits(v.number) + bits(offset));
+    if (offsetOperator == '-') v.number = wrap(bits(v.number) - bits(offset));
+    operand.syntax = syntax;
+    operand.value = v;
+    operand.hash = hash;
+    s.setPosition(static_cast<std::size_t>(p - begin));
+    return true;
+}
 
 OperandStatus parseOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
                            Operand& operand, const char*& message) {
