@@ -46,8 +46,8 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     result.ok = diagnostics.count() == 0;
     result.filesRead = files.pathsRead();
     if (result.ok) {
-        if (options.listing) result.listing = listing.render(output);
-        result.output = std::move(output);
+        result.output = output.take();
+        if (options.listing) result.listing = listing.render(result.output);
     }
 }
 
@@ -254,13 +254,15 @@ void Context::emitBytes(const std::uint8_t* bytes, std::size_t count) {
             outputTooLarge();
             return;
         }
-        if (count <= 8) {  // an instruction: cheaper than a general insert
-            for (std::size_t i = 0; i < count; ++i) output.push_back(bytes[i]);
-        } else {
-            output.insert(output.end(), bytes, bytes + count);
-        }
+        output.append(bytes, count);
     }
     address += static_cast<std::int64_t>(count);
+}
+
+void Context::emitInstructionSlowly(std::uint8_t opcode, std::int32_t value, int size) {
+    std::uint8_t bytes[3] = {opcode, static_cast<std::uint8_t>(value & 0xFF),
+                             static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+    emitBytes(bytes, static_cast<std::size_t>(size));
 }
 
 bool Context::emitFill(std::int64_t count, std::uint8_t value) {
@@ -270,7 +272,7 @@ bool Context::emitFill(std::int64_t count, std::uint8_t value) {
             outputTooLarge();
             return false;
         }
-        output.insert(output.end(), static_cast<std::size_t>(count), value);
+        output.append(static_cast<std::size_t>(count), value);
     }
     advanceAddress(count);
     return true;

@@ -17,6 +17,7 @@
 #include "expression.h"
 #include "listing.h"
 #include "opcode_table.h"
+#include "output_bytes.h"
 #include "source_files.h"
 #include "source_stack.h"
 #include "symbol_table.h"
@@ -175,17 +176,17 @@ class Context : public SymbolSource {
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
     // An instruction of size 2 or 3: the opcode, then the low and the high byte of value.
     void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
-        if (inEnum || output.size() > MAX_OUTPUT_BYTES - 3) {
-            std::uint8_t bytes[3] = {opcode, static_cast<std::uint8_t>(value & 0xFF),
-                                     static_cast<std::uint8_t>((value >> 8) & 0xFF)};
-            emitBytes(bytes, static_cast<std::size_t>(size));
+        if (inEnum || output.size() > MAX_OUTPUT_BYTES - 3) [[unlikely]] {
+            emitInstructionSlowly(opcode, value, size);
             return;
         }
-        output.push_back(opcode);
-        output.push_back(static_cast<std::uint8_t>(value & 0xFF));
-        if (size == 3) output.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+        std::uint8_t* at = output.extend(static_cast<std::size_t>(size));
+        at[0] = opcode;
+        at[1] = static_cast<std::uint8_t>(value & 0xFF);
+        if (size == 3) at[2] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
         address += size;
     }
+    void emitInstructionSlowly(std::uint8_t opcode, std::int32_t value, int size);
     // count fill bytes; false (after a fatal error) when the output would grow too large.
     bool emitFill(std::int64_t count, std::uint8_t value);
     void advanceAddress(std::int64_t count);
@@ -284,7 +285,7 @@ class Context : public SymbolSource {
     std::int64_t address = 0;
     bool orgSeen = false;
     std::uint8_t fillValue = 0;
-    std::vector<std::uint8_t> output;
+    OutputBytes output;
     bool inEnum = false;
     std::int64_t addressBeforeEnum = 0;
     SourceLine enumWhere;

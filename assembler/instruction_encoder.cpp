@@ -32,48 +32,65 @@ struct Pending {
     std::string_view text() const { return std::string_view(line + start, end - start); }
 };
 
-// Checks a known value against 0..limit; an unknown one becomes a fixup of the operand's bytes
-// (after the opcode), or is reported as undefined.
-void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what,
-                  const Pending& pending) {
-    if (!v.known) {
-        Fixup::Kind kind = limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute;
-        if (ctx.tryFixup(kind, v, pending.text(), ctx.output.size() + 1, pending.forwardBefore)) {
-            return;
-        }
-    }
-    if (!ctx.requireKnown(v)) return;
-    if (v.number < 0 || v.number > limit) {
-        ctx.valueErrorWith([&] {
-            return std::string(what) + " " + describeValue(v.number) + " out of range 0.." +
-                   describeValue(limit);
-        });
+// The messages, out of the way of the common path.
+void addressOutOfRange(Context& ctx, std::int32_t value, std::int32_t limit,
+                       std::string_view what) {
+    ctx.valueErrorWith([&] {
+        return std::string(what) + " " + describeValue(value) + " out of range 0.." +
+               describeValue(limit);
+    });
+}
+
+void zeroPageDoesNotFit(Context& ctx, const Instruction& ins, std::int32_t value, Mode zp,
+                        Mode abs) {
+    ctx.valueErrorWith([&] {
+        return "address " + describeValue(value) + " does not fit " + std::string(modeName(zp)) +
+               " (" + named(ins) + " has no " + std::string(modeName(abs)) + " mode)";
+    });
+}
+
+void noMemoryMode(Context& ctx, const Instruction& ins, Mode abs) {
+    if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
+        ctx.definiteError(named(ins) + " takes no operand");
+    } else {
+        ctx.definiteError(named(ins) + " has no " + std::string(modeName(abs)) + " mode");
     }
 }
 
-void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs,
-                  const Pending& pending) {
+// An unknown value: a fixup of the operand's bytes (after the opcode) in the first pass, or
+// reported as undefined.
+void pendingOrUnknown(Context& ctx, Fixup::Kind kind, const Value& v, const Pending& pending) {
+    if (!ctx.tryFixup(kind, v, pending.text(), ctx.output.size() + 1, pending.forwardBefore)) {
+        ctx.requireKnown(v);
+    }
+}
+
+// Checks a known value against 0..limit; an unknown one is pending or unknown.
+inline void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what,
+                         const Pending& pending) {
+    if (!v.known) {
+        pendingOrUnknown(ctx, limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute, v,
+                         pending);
+    } else if (v.number < 0 || v.number > limit) {
+        addressOutOfRange(ctx, v.number, limit, what);
+    }
+}
+
+inline void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs,
+                         const Pending& pending) {
     bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     if (!hasZp && !hasAbs) {
-        if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
-            ctx.definiteError(named(ins) + " takes no operand");
-        } else {
-            ctx.definiteError(named(ins) + " has no " + std::string(modeName(abs)) + " mode");
-        }
+        noMemoryMode(ctx, ins, abs);
         return;
     }
     bool fitsZeroPage = v.known && v.number >= 0 && v.number <= 0xFF;
     bool useZp = hasZp;
     if (hasZp && hasAbs) useZp = ctx.stillZeroPage(fitsZeroPage);
     if (useZp) {
-        if (!v.known && ctx.tryFixup(Fixup::Kind::ZeroPage, v, pending.text(),
-                                     ctx.output.size() + 1, pending.forwardBefore)) {
-        } else if (ctx.requireKnown(v) && !fitsZeroPage) {
-            ctx.valueErrorWith([&] {
-                return "address " + describeValue(v.number) + " does not fit " +
-                       std::string(modeName(zp)) + " (" + named(ins) + " has no " +
-                       std::string(modeName(abs)) + " mode)";
-            });
+        if (!v.known) {
+            pendingOrUnknown(ctx, Fixup::Kind::ZeroPage, v, pending);
+        } else if (!fitsZeroPage) {
+            zeroPageDoesNotFit(ctx, ins, v.number, zp, abs);
         }
         emitOperand(ctx, ins.opcode(zp), v.number, 2);
     } else {
