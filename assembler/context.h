@@ -121,7 +121,7 @@ struct KeptNamelessUse {
     std::uint32_t index;
 };
 
-class Context : public SymbolSource {
+class Context final : public SymbolSource {
   public:
     explicit Context(const AssembleOptions& options);
 

@@ -47,18 +47,13 @@ class ExpressionParser {
     // that follow, each term with what binds tighter than + and - (a string item's offset).
     bool parseAdditiveTail(Scanner& scanner, Value& value);
 
-    // The values of a name and of a number that a caller read without parse(), noted as the
-    // parse of that name or number alone notes them.
-    Value valueOfName(const SymbolName& name) {
+    // A name's value that a caller looked up itself, or a number, read without parse(): noted
+    // as the parse of that name or number alone notes it.
+    void noteValueOfName(const SymbolName& name, const Value& v) {
         firstUnknown_ = {};
-        Value v = symbols_.symbol(name);
         noteUnknown(name.text, v);
-        return v;
     }
-    Value valueOfNumber(std::int32_t number) {
-        firstUnknown_ = {};
-        return Value{number, true};
-    }
+    void noteNumber() { firstUnknown_ = {}; }
 
     ExpressionError error() const { return error_; }
     const std::string& message() const { return message_; }

@@ -104,7 +104,7 @@ inline void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, M
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
     bool forwardBefore = ctx.beginFixupCandidate();
-    if (!readCommonOperand(s, ctx.parser, ins, op)) {
+    if (!readCommonOperand(s, ctx, ins, op)) {
         const char* message = "";
         switch (parseOperand(s, ctx.parser, ins, op, message)) {
             case OperandStatus::Ok:

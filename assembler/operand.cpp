@@ -1,6 +1,7 @@
 #include "operand.h"
 
 #include "binary_operator.h"
+#include "context.h"
 #include "diagnostics.h"
 
 namespace asm6 {
@@ -58,8 +59,7 @@ inline char indexSuffixAt(const char*& p, const char* end) {
 
 }  // namespace
 
-bool readCommonOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
-                       Operand& operand) {
+bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction, Operand& operand) {
     const std::string_view text = s.text();
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -80,14 +80,13 @@ bool readCommonOperand(Scanner& s, ExpressionParser& parser, const Instruction& 
         byteOperator = *p;
         p = skipBlanks(p + 1, end);
     }
-    SymbolName name({}, 0);
+    SymbolName name({}, begin);
     const bool named = p < end && isNameStart(*p);
     std::int32_t number = 0;
     if (named) {
-        const char* start = p;
-        std::uint64_t h = SymbolName::hashStep(SymbolName::HASH_START, *p++);
-        while (p < end && isNameChar(*p)) h = SymbolName::hashStep(h, *p++);
-        name = SymbolName(std::string_view(start, static_cast<std::size_t>(p - start)), h);
+        const char* start = p++;
+        while (p < end && isNameChar(*p)) ++p;
+        name = SymbolName(std::string_view(start, static_cast<std::size_t>(p - start)), begin);
         if (isAt(p, end, ':')) return false;  // "jmp skip:"
     } else if (!commonNumber(text, p, number)) {
         return false;
@@ -147,7 +146,13 @@ bool readCommonOperand(Scanner& s, ExpressionParser& parser, const Instruction& 
     }
     if (syntax == OperandSyntax::None) return false;
 
-    Value v = named ? parser.valueOfName(name) : parser.valueOfNumber(number);
+    Value v{number, true};
+    if (named) {
+        v = ctx.symbol(name);
+        ctx.parser.noteValueOfName(name, v);
+    } else {
+        ctx.parser.noteNumber();
+    }
     if (byteOperator == '<') v.number = v.number & 0xFF;
     if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
     if (offsetOperator == '+') v.number = wrap(bits(v.number) + bits(offset));

@@ -11,6 +11,8 @@
 
 namespace asm6 {
 
+class Context;
+
 enum class OperandSyntax {
     None,         // nothing: implied, or accumulator for ASL/LSR/ROL/ROR
     Accumulator,  // A
@@ -37,8 +39,7 @@ enum class OperandStatus { Ok, ExpressionFailed, Malformed };
 // the parentheses of an indirect mode around it (where the instruction has that mode), and
 // nothing (implied) or "A" alone. False, with nothing looked up and the cursor where it was,
 // for anything else: parseOperand reads that.
-bool readCommonOperand(Scanner& s, ExpressionParser& parser, const Instruction& instruction,
-                       Operand& operand);
+bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction, Operand& operand);
 
 // Reads the operand at the cursor up to the end of the line. Parentheses that fill the whole
 // operand mean indirect only where the instruction has that mode; elsewhere they just group.

@@ -173,13 +173,12 @@ class Scanner {
         const std::size_t n = text_.size();
         const char* d = text_.data();
         std::size_t p = start;
-        std::uint64_t h = SymbolName::HASH_START;
         if (p < n && (isNameStart(d[p]) || d[p] == '.')) {
-            h = SymbolName::hashStep(h, d[p++]);
-            while (p < n && isNameChar(d[p])) h = SymbolName::hashStep(h, d[p++]);
+            ++p;
+            while (p < n && isNameChar(d[p])) ++p;
         }
         pos_ = p;
-        return SymbolName(std::string_view(d + start, p - start), h);
+        return SymbolName(std::string_view(d + start, p - start), d);
     }
     // The name that starts here, not consumed (blanks skipped).
     std::string_view peekName();

@@ -1,26 +1,85 @@
-// A symbol's name with its hash. The hash is worked out while the name is scanned, once, and
-// every scope a lookup tries reuses it.
+// A symbol's name with what a lookup compares first: its hash and its head, the first eight
+// bytes as one number (zero past the end of a shorter name). Both are worked out from whole
+// words once the name is scanned, and every scope a lookup tries reuses them; most names fit
+// the head, so comparing two of them is one comparison.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace asm6 {
 
 struct SymbolName {
-    // FNV-1a: names are short, and it is fed one character at a time during the scan.
-    static constexpr std::uint64_t HASH_START = 0xCBF29CE484222325ull;
-    static std::uint64_t hashStep(std::uint64_t h, char c) {
-        return (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-    }
-
-    SymbolName(std::string_view n, std::uint64_t h) : text(n), hash(h) {}
-    explicit SymbolName(std::string_view n) : text(n), hash(HASH_START) {
-        for (char c : n) hash = hashStep(hash, c);
-    }
+    explicit SymbolName(std::string_view n) : text(n), head(headOf(n)), hash(hashOf(n, head)) {}
+    // The same for a name that lies in a text starting at textStart: the eight bytes before
+    // the name's end are read at once when they lie in that text.
+    SymbolName(std::string_view n, const char* textStart)
+        : text(n), head(headWithin(n, textStart)), hash(hashOf(n, head)) {}
 
     std::string_view text;
+    std::uint64_t head;
     std::uint64_t hash;
+
+    static std::uint64_t load(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+
+  private:
+    static constexpr bool LITTLE_ENDIAN_WORDS = std::endian::native == std::endian::little;
+
+    // The first eight bytes, the first one lowest.
+    static std::uint64_t headOf(std::string_view n) {
+        if constexpr (LITTLE_ENDIAN_WORDS) {
+            if (n.size() >= 8) return load(n.data());
+            // A shorter name in at most three loads: four bytes, two, one.
+            const char* p = n.data();
+            std::uint64_t h = 0;
+            unsigned shift = 0;
+            if (n.size() & 4) {
+                std::uint32_t w;
+                std::memcpy(&w, p, sizeof w);
+                h = w;
+                p += 4;
+                shift = 32;
+            }
+            if (n.size() & 2) {
+                std::uint16_t w;
+                std::memcpy(&w, p, sizeof w);
+                h |= std::uint64_t{w} << shift;
+                p += 2;
+                shift += 16;
+            }
+            if (n.size() & 1) h |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
+            return h;
+        }
+        std::uint64_t h = 0;
+        for (std::size_t i = 0; i < n.size() && i < 8; ++i) {
+            h |= std::uint64_t{static_cast<unsigned char>(n[i])} << (8 * i);
+        }
+        return h;
+    }
+    static std::uint64_t headWithin(std::string_view n, const char* textStart) {
+        const char* end = n.data() + n.size();
+        if (LITTLE_ENDIAN_WORDS && n.size() < 8 && n.size() > 0 && end - textStart >= 8) {
+            // The bytes before the name are in the word's low end: shifted out.
+            return load(end - 8) >> (8 * (8 - n.size()));
+        }
+        return headOf(n);
+    }
+    static std::uint64_t hashOf(std::string_view n, std::uint64_t head) {
+        std::uint64_t h = head ^ (std::uint64_t{n.size()} << 58);
+        if (n.size() <= 8) return h;
+        // The words after the head, the last one ending with the name (it may overlap).
+        for (std::size_t i = 8; i < n.size(); i += 8) {
+            std::size_t at = i + 8 <= n.size() ? i : n.size() - 8;
+            h = (std::rotl(h, 23) ^ load(n.data() + at)) * 0x9E3779B97F4A7C15ull;
+        }
+        return h;
+    }
 };
 
 }  // namespace asm6

@@ -54,8 +54,8 @@ Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
     if ((count_ & (CHUNK_ENTRIES - 1)) == 0) {
         chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
     }
-    Entry* e = new (&entry(count_))
-        Entry{keep(name.text), static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
+    Entry* e = new (&entry(count_)) Entry{
+        keep(name.text), name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
     ++count_;
     *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
     std::size_t word = scope >> 6;

@@ -83,6 +83,7 @@ class SymbolTable {
     // touches an entry; entries in chunks that never move, names in blocks of their own.
     struct Entry {
         const char* name;
+        std::uint64_t head;  // as SymbolName::head
         std::uint32_t length;
         std::uint32_t scope;
         Symbol symbol;
@@ -110,8 +111,8 @@ class SymbolTable {
             if (slot.entry == 0) return &slot;
             if (slot.hash != hash) continue;
             const Entry& e = entry(slot.entry - 1);
-            if (e.scope == scope && e.length == name.text.size() &&
-                sameBytes(e.name, name.text.data(), e.length)) {
+            if (e.head == name.head && e.scope == scope && e.length == name.text.size() &&
+                (e.length <= 8 || sameBytes(e.name + 8, name.text.data() + 8, e.length - 8))) {
                 return &slot;
             }
         }
