@@ -46,12 +46,16 @@ class SymbolTable {
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
     Symbol* find(std::uint32_t scope, const SymbolName& name) {
-        std::size_t word = scope >> 6;
-        if (word >= scopeUsed_.size() || ((scopeUsed_[word] >> (scope & 63)) & 1) == 0) {
-            return nullptr;
+        if (!mayHave(scope)) return nullptr;
+        const std::uint32_t hash = hashOf(scope, name);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot slot = slots_[i];
+            if (slot.entry == 0) return nullptr;
+            if (slot.hash != hash) continue;
+            Entry& e = entry(slot.entry - 1);
+            if (matches(e, scope, name)) return &e.symbol;
         }
-        const Slot& slot = *slotFor(scope, name, hashOf(scope, name));
-        return slot.entry == 0 ? nullptr : &entry(slot.entry - 1).symbol;
     }
     // The symbol, created without a value when missing.
     Symbol& obtain(std::uint32_t scope, const SymbolName& name);
@@ -110,17 +114,22 @@ class SymbolTable {
             Slot& slot = slots_[i];
             if (slot.entry == 0) return &slot;
             if (slot.hash != hash) continue;
-            const Entry& e = entry(slot.entry - 1);
-            if (e.head == name.head && e.scope == scope && e.length == name.text.size() &&
-                (e.length <= 8 || sameBytes(e.name + 8, name.text.data() + 8, e.length - 8))) {
-                return &slot;
-            }
+            if (matches(entry(slot.entry - 1), scope, name)) return &slot;
         }
     }
-    // Names are short: a loop here is cheaper than a call of memcmp, and without a call the
-    // lookup saves no registers.
-    static bool sameBytes(const char* a, const char* b, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
+    // Whether the scope ever had a symbol (the global one: whether any scope had).
+    bool mayHave(std::uint32_t scope) const {
+        if (scope == 0) return count_ != 0;
+        std::size_t word = scope >> 6;
+        return word < scopeUsed_.size() && ((scopeUsed_[word] >> (scope & 63)) & 1) != 0;
+    }
+    // Most names fit the head; the bytes after it are compared only for longer ones.
+    static bool matches(const Entry& e, std::uint32_t scope, const SymbolName& name) {
+        return e.head == name.head && e.scope == scope && e.length == name.text.size() &&
+               (e.length <= 8 || sameTail(e.name, name.text.data(), e.length));
+    }
+    static bool sameTail(const char* a, const char* b, std::size_t n) {
+        for (std::size_t i = 8; i < n; ++i) {
             if (a[i] != b[i]) return false;
         }
         return true;
