@@ -20,13 +20,14 @@
 #include "output_bytes.h"
 #include "source_files.h"
 #include "source_stack.h"
+#include "symbol_name.h"
 #include "symbol_table.h"
 
 namespace asm6 {
 
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const { return nameHash(s); }
 };
 template <class T>
 using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;

@@ -82,4 +82,14 @@ struct SymbolName {
     }
 };
 
+// A hash of a name for the maps keyed by names (EQU, macros, nameless labels): the hash of
+// the lookup, spread over all its bits, costs less than std::hash on such short texts.
+inline std::size_t nameHash(std::string_view name) {
+    std::uint64_t h = SymbolName(name).hash;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+}
+
 }  // namespace asm6

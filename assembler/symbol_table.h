@@ -181,9 +181,7 @@ class NamelessLabels {
     };
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
+        std::size_t operator()(std::string_view s) const { return nameHash(s); }
     };
     std::unordered_map<std::string, List, Hash, std::equal_to<>> lists_;
     bool changed_ = false;
