@@ -351,6 +351,8 @@ class Context final : public SymbolSource {
     void solveDeferred();
     // Fills in the fixups; false when one cannot be worked out, and a second pass is needed.
     bool applyFixups();
+    // The value of a kept text, as parsing it gives it (fixups.cpp).
+    bool valueOf(std::string_view text, Value& v);
     // Sets the frames and scopes as they were at a line for working out its value again.
     void enterScopes(const std::uint32_t* scopes, std::size_t count, std::uint32_t local,
                      std::int64_t address);

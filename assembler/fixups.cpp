@@ -76,6 +76,23 @@ bool fits(Fixup::Kind kind, std::int64_t n) {
 
 }  // namespace
 
+// Most kept texts are one name (a label further on), whose value is looked up here as the
+// parser would look it up; the rest go to the parser.
+bool Context::valueOf(std::string_view text, Value& v) {
+    std::size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    bool oneName = end > 0 && isNameStart(text[0]);
+    for (std::size_t i = 1; i < end && oneName; ++i) oneName = isNameChar(text[i]);
+    if (!oneName) {
+        Scanner s(text);
+        return parser.parse(s, v);
+    }
+    SymbolName name(text.substr(0, end), text.data());
+    v = symbol(name);
+    parser.noteValueOfName(name, v);
+    return true;
+}
+
 bool Context::applyFixups() {
     bool ok = true;
     for (const Fixup& f : fixups) {
@@ -83,9 +100,9 @@ bool Context::applyFixups() {
                     static_cast<std::int64_t>(f.address));
         resolvingNameless = fixupNameless.data() + f.nameless;
         resolvingNamelessCount = f.namelessCount;
-        Scanner s(std::string_view(fixupText).substr(f.text, f.textLength));
+        const std::string_view text = std::string_view(fixupText).substr(f.text, f.textLength);
         Value v;
-        ok = parser.parse(s, v) && v.known;
+        ok = valueOf(text, v) && v.known;
         std::int64_t n = v.number;
         if (ok && f.kind == Fixup::Kind::Relative) n -= static_cast<std::int64_t>(f.address) + 2;
         ok = ok && fits(f.kind, n);

@@ -85,7 +85,9 @@ class Scanner {
 
     // The loops work on copies of the cursor: a store through a char pointer could alias
     // pos_, which would make the compiler reload and store it on every character.
-    void skipBlanks() {
+    // Always inlined: it is called for nearly every token, and a call of it costs more than
+    // its loop, which the compiler's budget for inlining would otherwise sometimes choose.
+    [[gnu::always_inline]] void skipBlanks() {
         std::size_t p = pos_;
         const std::size_t n = text_.size();
         const char* d = text_.data();
