@@ -10,7 +10,7 @@ namespace asm6 {
 Symbol* Context::findVisibleInExpansions(const SymbolName& name) {
     for (std::size_t i = depth; i-- > 0;) {
         const Frame& f = frames[i];
-        if (f.kind == FrameKind::File) continue;
+        if (f.kind == FrameKind::File || !symbols.mayHave(f.scope)) continue;  // most have none
         Symbol* s = symbols.find(f.scope, name);
         if (s != nullptr && SymbolTable::visible(*s, pass)) return s;
     }

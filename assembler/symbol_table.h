@@ -57,6 +57,12 @@ class SymbolTable {
             if (matches(e, scope, name)) return &e.symbol;
         }
     }
+    // Whether the scope ever had a symbol (the global one: whether any scope had).
+    bool mayHave(std::uint32_t scope) const {
+        if (scope == 0) return count_ != 0;
+        std::size_t word = scope >> 6;
+        return word < scopeUsed_.size() && ((scopeUsed_[word] >> (scope & 63)) & 1) != 0;
+    }
     // The symbol, created without a value when missing.
     Symbol& obtain(std::uint32_t scope, const SymbolName& name);
     Symbol* find(std::uint32_t scope, std::string_view name) {
@@ -116,12 +122,6 @@ class SymbolTable {
             if (slot.hash != hash) continue;
             if (matches(entry(slot.entry - 1), scope, name)) return &slot;
         }
-    }
-    // Whether the scope ever had a symbol (the global one: whether any scope had).
-    bool mayHave(std::uint32_t scope) const {
-        if (scope == 0) return count_ != 0;
-        std::size_t word = scope >> 6;
-        return word < scopeUsed_.size() && ((scopeUsed_[word] >> (scope & 63)) & 1) != 0;
     }
     // Most names fit the head; the bytes after it are compared only for longer ones.
     static bool matches(const Entry& e, std::uint32_t scope, const SymbolName& name) {
