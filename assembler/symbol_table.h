@@ -22,19 +22,21 @@ namespace asm6 {
 
 enum class SymbolKind : std::uint8_t { Label, Assigned };
 
+// The flags lie together, so that a symbol takes 32 bytes and its entry in the table 56.
 struct Symbol {
     std::int32_t value = 0;
     bool known = false;
     SymbolKind kind = SymbolKind::Label;
+    bool settledKnown = false;      // as it stood at the end of the pass settledPass
     std::uint32_t definedPass = 0;  // the last pass that gave it a value
     std::uint32_t fileId = 0;       // where that happened
     std::uint32_t line = 0;
     // As it stood at the end of the pass settledPass.
     std::int32_t settledValue = 0;
-    bool settledKnown = false;
     std::uint32_t settledPass = 0;
     std::uint32_t reassignedPass = 0;  // a pass in which "=" gave it a value more than once
 };
+static_assert(sizeof(Symbol) == 32);
 
 class SymbolTable {
   public:
