@@ -130,14 +130,8 @@ void Context::runPass(std::uint32_t mainFile) {
         depth = 0;
         return;
     }
-    SourceLine line;
-    while (!fatal && nextLine(line)) {
-        current = line;
-        if (++linesThisPass > MAX_LINES_PER_PASS) {
-            fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
-            break;
-        }
-        assembleLine(line);
+    while (!fatal && nextLine()) {
+        assembleLine(current);
         if (diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) break;
     }
     if (!fatal && inEnum) addErrorAt(enumWhere, "ENUM without ENDE");

@@ -355,22 +355,38 @@ class Context : public SymbolSource {
     void leaveScopes();
     // Whether the passes came back to the values of an earlier one: they never settle.
     bool repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests);
-    bool nextLine(SourceLine& line);
-    // Puts the arguments of a macro call in place of its parameters in line.
-    bool expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses uses);
+    // Reads the next line into current; false at the end of the sources or after a fatal
+    // error. Most lines come from the file on top, without leaving this.
+    bool nextLine() {
+        if (depth > 0) {
+            Frame& f = frames[depth - 1];
+            if (f.kind == FrameKind::File && f.reader.next(current.text)) {
+                current.fileId = f.fileId;
+                current.line = ++f.lineNumber;
+                return countLine(current.text.size());
+            }
+        }
+        return nextLineFromStack();
+    }
+    // The same from whatever frame is on top, closing those that end.
+    bool nextLineFromStack();
+    // Puts the arguments of a macro call in place of its parameters in the current line.
+    bool expandParameters(Frame& f, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
     Frame& pushFrame(FrameKind kind);
     bool openSource(Frame& frame, std::uint32_t fileId);
-    // Adds a line to the bytes of this pass and to the work; false (after a fatal error) past
-    // a limit.
-    bool countBytes(const SourceLine& line) {
-        std::uint64_t n = line.text.size();
+    // Counts a line of n bytes in the lines and bytes of this pass and in the work; false
+    // (after a fatal error) past a limit. One test for all three while none is near.
+    bool countLine(std::uint64_t n) {
         bytesThisPass += n + 1;
         work += WORK_PER_BYTE * n + WORK_PER_LINE;
-        if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS && work <= workLimit) return true;
-        return countBytesSlow(line);
+        ++linesThisPass;
+        if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS && work <= workLimit &&
+            linesThisPass <= MAX_LINES_PER_PASS)
+            return true;
+        return countLineSlow();
     }
-    bool countBytesSlow(const SourceLine& line);
+    bool countLineSlow();
     void assembleLine(const SourceLine& line);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.
@@ -388,6 +404,9 @@ class Context : public SymbolSource {
     LinePart statementAfterLabel(Scanner& s);
     void listLine(const SourceLine& line, bool expanded);
     const Instruction* lookUpInstruction(std::string_view word);
+    // The instruction of a line that starts with a mnemonic and a blank, and nothing that
+    // makes the word a name (the cursor then stands on the operand); nullptr otherwise.
+    const Instruction* plainMnemonic(Scanner& s);
     // A directive or macro, for a word that is no mnemonic.
     Keyword lookUpKeyword(std::string_view word);
     void instructionStatement(Scanner& s, const Instruction& instruction);

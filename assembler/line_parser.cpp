@@ -145,6 +145,28 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
     s.setPosition(end);
 }
 
+// The commonest line, "    lda operand": three letters and a blank (or the end) are read at
+// once and looked up as a mnemonic, skipping the general reading of a first word. Whatever
+// could make the word a label or a name being defined (':', '=', EQU after it) is left to the
+// general path.
+const Instruction* Context::plainMnemonic(Scanner& s) {
+    std::string_view t = s.text();
+    std::size_t p = s.position();
+    if (t.size() - p < 3) return nullptr;
+    std::size_t after = p + 3;
+    if (after < t.size() && !isBlank(t[after]) && t[after] != ';') return nullptr;
+    if (!isLetter(t[p]) || !isLetter(t[p + 1]) || !isLetter(t[p + 2])) return nullptr;
+    const Instruction* instruction = findInstruction(std::string_view(t.data() + p, 3));
+    if (instruction == nullptr) return nullptr;
+    while (after < t.size() && isBlank(t[after])) ++after;
+    if (after < t.size()) {
+        char next = t[after];
+        if (next == ':' || next == '=' || next == 'e' || next == 'E' || next == '.') return nullptr;
+    }
+    s.setPosition(after);
+    return instruction;
+}
+
 const Instruction* Context::lookUpInstruction(std::string_view word) {
     return word.size() == 3 ? findInstruction(word) : nullptr;  // every mnemonic has three letters
 }
@@ -205,7 +227,13 @@ void Context::startLine() {
 bool Context::assembleLineText(std::string_view text) {
     Scanner s(text);
     s.skipIndentation();
-    const char c = s.peek();
+    const std::size_t start = s.position();
+    if (start >= text.size() || text[start] == ';') return true;  // blank or comment, listed
+    const char c = text[start];
+    if (const Instruction* instruction = plainMnemonic(s)) {
+        instructionStatement(s, *instruction);
+        return true;
+    }
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {
         part = leadingName(s);

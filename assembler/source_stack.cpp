@@ -90,23 +90,27 @@ bool Context::openSource(Frame& frame, std::uint32_t fileId) {
     return frame.reader.openFile(file.path);
 }
 
-bool Context::countBytesSlow(const SourceLine& line) {
-    current = line;
+bool Context::countLineSlow() {
     if (bytesThisPass > MAX_SOURCE_BYTES_PER_PASS) {
         fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
         return false;
     }
-    return tooMuchWork();
+    if (!tooMuchWork()) return false;
+    if (linesThisPass > MAX_LINES_PER_PASS) {
+        fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
+        return false;
+    }
+    return true;
 }
 
-bool Context::nextLine(SourceLine& line) {
+bool Context::nextLineFromStack() {
     while (depth > 0 && !fatal) {
         Frame& f = frames[depth - 1];
         if (f.kind == FrameKind::File) {
-            if (f.reader.next(line.text)) {
-                line.fileId = f.fileId;
-                line.line = ++f.lineNumber;
-                return countBytes(line);
+            if (f.reader.next(current.text)) {
+                current.fileId = f.fileId;
+                current.line = ++f.lineNumber;
+                return countLine(current.text.size());
             }
             if (f.reader.failed()) {
                 current = SourceLine{{}, f.fileId, f.lineNumber};
@@ -115,15 +119,15 @@ bool Context::nextLine(SourceLine& line) {
         } else if (f.kind == FrameKind::Macro) {
             const MacroDefinition& m = *f.macro;
             if (f.next < m.body.size()) {
-                line = m.body.line(f.next);
+                current = m.body.line(f.next);
                 MacroDefinition::LineUses lu = m.lineUses[f.next++];
-                if (lu.count > 0 && !expandParameters(f, line, lu)) return false;
-                return countBytes(line);
+                if (lu.count > 0 && !expandParameters(f, lu)) return false;
+                return countLine(current.text.size());
             }
         } else {
             if (f.next < f.body.size()) {
-                line = f.body.line(f.next++);
-                return countBytes(line);
+                current = f.body.line(f.next++);
+                return countLine(current.text.size());
             }
             if (f.remaining > 0) {
                 closeBlocks(f);
@@ -146,17 +150,17 @@ bool Context::nextLine(SourceLine& line) {
     return false;
 }
 
-bool Context::expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses lu) {
+bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     const MacroDefinition& m = *f.macro;
+    std::string_view text = current.text;
     auto argument = [&](std::uint32_t parameter) {
         return parameter < f.arguments.size() ? f.arguments[parameter] : std::string_view{};
     };
-    std::size_t total = line.text.size();
+    std::size_t total = text.size();
     for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
         total += argument(m.uses[i].parameter).size() - m.uses[i].length;
     }
-    if (total > line.text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
-        current = line;
+    if (total > text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
         fatalError("line too long after replacing the macro parameters");
         return false;
     }
@@ -164,12 +168,12 @@ bool Context::expandParameters(Frame& f, SourceLine& line, MacroDefinition::Line
     std::size_t copiedTo = 0;
     for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
         const MacroDefinition::Use& use = m.uses[i];
-        f.expanded.append(line.text.substr(copiedTo, use.offset - copiedTo));
+        f.expanded.append(text.substr(copiedTo, use.offset - copiedTo));
         f.expanded.append(argument(use.parameter));
         copiedTo = use.offset + use.length;
     }
-    f.expanded.append(line.text.substr(copiedTo));
-    line.text = f.expanded;
+    f.expanded.append(text.substr(copiedTo));
+    current.text = f.expanded;
     return true;
 }
 
