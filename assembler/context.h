@@ -19,13 +19,19 @@
 #include "opcode_table.h"
 #include "source_files.h"
 #include "source_stack.h"
+#include "symbol_name.h"
 #include "symbol_table.h"
 
 namespace asm6 {
 
+// Macro and EQU names are looked up on every line that might use one: the short FNV-1a of
+// symbol names, inline, costs a few instructions a character where the library's hash is a
+// call.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+        return static_cast<std::size_t>(SymbolName(s).hash);
+    }
 };
 template <class T>
 using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;

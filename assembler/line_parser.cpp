@@ -1,5 +1,7 @@
 // One source line: its label, then its instruction, directive or macro call; and the lines
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
+#include <cstring>
+
 #include "assembly_limits.h"
 #include "context.h"
 #include "directive_handlers.h"
@@ -150,20 +152,18 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
 // could make the word a label or a name being defined (':', '=', EQU after it) is left to the
 // general path.
 const Instruction* Context::plainMnemonic(Scanner& s) {
-    std::string_view t = s.text();
-    std::size_t p = s.position();
-    if (t.size() - p < 3) return nullptr;
-    std::size_t after = p + 3;
-    if (after < t.size() && !isBlank(t[after]) && t[after] != ';') return nullptr;
-    if (!isLetter(t[p]) || !isLetter(t[p + 1]) || !isLetter(t[p + 2])) return nullptr;
-    const Instruction* instruction = findInstruction(std::string_view(t.data() + p, 3));
+    const char* const begin = s.text().data();
+    const char* const end = begin + s.text().size();
+    const char* const word = begin + s.position();
+    if (end - word < 3) return nullptr;
+    const char* p = word + 3;
+    if (p != end && !isBlank(*p) && *p != ';') return nullptr;
+    // Only letters match a mnemonic, so the lookup itself tells a word from other bytes.
+    const Instruction* instruction = findInstruction(std::string_view(word, 3));
     if (instruction == nullptr) return nullptr;
-    while (after < t.size() && isBlank(t[after])) ++after;
-    if (after < t.size()) {
-        char next = t[after];
-        if (next == ':' || next == '=' || next == 'e' || next == 'E' || next == '.') return nullptr;
-    }
-    s.setPosition(after);
+    while (p != end && isBlank(*p)) ++p;
+    if (p != end && (*p == ':' || *p == '=' || (*p | 0x20) == 'e' || *p == '.')) return nullptr;
+    s.setPosition(static_cast<std::size_t>(p - begin));
     return instruction;
 }
 
@@ -192,6 +192,22 @@ namespace {
 
 std::string_view withoutComment(std::string_view text) {
     return text.substr(0, commentStart(text));
+}
+
+}  // namespace
+
+namespace {
+
+// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
+// so that the loop every line runs stays inside the pass loop.
+std::size_t indentationEnd(std::string_view text) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+    std::size_t p = 0;
+    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
+    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
+    while (p < n && isBlank(d[p])) ++p;
+    return p;
 }
 
 }  // namespace
@@ -225,10 +241,10 @@ void Context::startLine() {
 }
 
 bool Context::assembleLineText(std::string_view text) {
-    Scanner s(text);
-    s.skipIndentation();
-    const std::size_t start = s.position();
+    const std::size_t start = indentationEnd(text);
     if (start >= text.size() || text[start] == ';') return true;  // blank or comment, listed
+    Scanner s(text);
+    s.setPosition(start);
     const char c = text[start];
     if (const Instruction* instruction = plainMnemonic(s)) {
         instructionStatement(s, *instruction);
