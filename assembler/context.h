@@ -33,8 +33,19 @@ struct StringHash {
         return static_cast<std::size_t>(SymbolName(s).hash);
     }
 };
+// Names are short: a loop compares them for less than a call of memcmp.
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+};
 template <class T>
-using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string, T, StringHash, NameEqual>;
 
 struct EquDefinition {
     std::string text;

@@ -22,7 +22,7 @@ void RecordedBlock::add(const SourceLine& line) {
 
 SourceLine RecordedBlock::line(std::size_t i) const {
     const Entry& e = lines_[i];
-    return SourceLine{std::string_view(text_).substr(e.offset, e.length), e.fileId, e.line};
+    return SourceLine{std::string_view(text_.data() + e.offset, e.length), e.fileId, e.line};
 }
 
 void MacroDefinition::clear() {
@@ -65,6 +65,7 @@ Frame& Context::pushFrame(FrameKind kind) {
 // Ends what was opened in the frame's text and not closed there: an IF, or a MACRO or REPT
 // body still being copied (which would otherwise swallow every later repetition).
 void Context::closeBlocks(const Frame& frame) {
+    if (conditionals.size() <= frame.ifBase && recording.kind == Recording::Kind::None) return;
     while (conditionals.size() > frame.ifBase) {
         addErrorAt(conditionals.back().where, "IF without ENDIF");
         conditionals.pop_back();
@@ -152,28 +153,38 @@ bool Context::nextLineFromStack() {
 
 bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     const MacroDefinition& m = *f.macro;
-    std::string_view text = current.text;
+    const std::string_view text = current.text;
+    const MacroDefinition::Use* const uses = m.uses.data() + lu.first;
     auto argument = [&](std::uint32_t parameter) {
         return parameter < f.arguments.size() ? f.arguments[parameter] : std::string_view{};
     };
     std::size_t total = text.size();
-    for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
-        total += argument(m.uses[i].parameter).size() - m.uses[i].length;
+    for (std::uint32_t i = 0; i < lu.count; ++i) {
+        total += argument(uses[i].parameter).size() - uses[i].length;
     }
     if (total > text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
         fatalError("line too long after replacing the macro parameters");
         return false;
     }
-    f.expanded.clear();
+    // The buffer only grows, and the pieces are copied straight into it: no append checks
+    // its room piece by piece.
+    if (f.expanded.size() < total) f.expanded.resize(total);
+    char* const out = f.expanded.data();
+    std::size_t written = 0;
     std::size_t copiedTo = 0;
-    for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
-        const MacroDefinition::Use& use = m.uses[i];
-        f.expanded.append(text.substr(copiedTo, use.offset - copiedTo));
-        f.expanded.append(argument(use.parameter));
+    auto put = [&](const char* from, std::size_t length) {
+        if (length > 0) std::memcpy(out + written, from, length);
+        written += length;
+    };
+    for (std::uint32_t i = 0; i < lu.count; ++i) {
+        const MacroDefinition::Use& use = uses[i];
+        put(text.data() + copiedTo, use.offset - copiedTo);
+        std::string_view arg = argument(use.parameter);
+        put(arg.data(), arg.size());
         copiedTo = use.offset + use.length;
     }
-    f.expanded.append(text.substr(copiedTo));
-    current.text = f.expanded;
+    put(text.data() + copiedTo, text.size() - copiedTo);
+    current.text = std::string_view(out, total);
     return true;
 }
 
