@@ -151,6 +151,30 @@ bool Context::nextLineFromStack() {
     return false;
 }
 
+namespace {
+
+// Copies the pieces of an expanded line, most of them a few bytes long: up to 16 bytes by two
+// fixed-size copies that may overlap (no call, no loop), longer ones by memcpy.
+void copyPiece(char* to, const char* from, std::size_t length) {
+    if (length >= 8) {
+        if (length > 16) {
+            std::memcpy(to, from, length);
+            return;
+        }
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else if (length > 0) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
+}  // namespace
+
 bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     const MacroDefinition& m = *f.macro;
     const std::string_view text = current.text;
@@ -173,7 +197,7 @@ bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     std::size_t written = 0;
     std::size_t copiedTo = 0;
     auto put = [&](const char* from, std::size_t length) {
-        if (length > 0) std::memcpy(out + written, from, length);
+        copyPiece(out + written, from, length);
         written += length;
     };
     for (std::uint32_t i = 0; i < lu.count; ++i) {
@@ -220,42 +244,82 @@ void Context::includeFile(std::string_view name) {
     }
 }
 
+namespace {
+
+// The arguments of a macro call: the rest of the operand, blanks trimmed. Text with no quote
+// and no ';' (nearly every call) has no comment to look for.
+std::string_view callArguments(Scanner& s) {
+    const std::string_view t = s.text();
+    std::size_t start = s.position();
+    while (start < t.size() && isBlank(t[start])) ++start;
+    std::size_t end = start;
+    for (; end < t.size(); ++end) {
+        const char c = t[end];
+        if (c == ';' || c == '"' || c == '\'') return s.restOfOperand();
+    }
+    while (end > start && isBlank(t[end - 1])) --end;
+    return t.substr(start, end - start);
+}
+
+// Splits arguments at the commas outside parentheses and quotes, each trimmed of blanks; no
+// arguments at all when the text is empty.
+void splitArguments(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
+    if (text.empty()) return;
+    auto add = [&](std::size_t from, std::size_t to) {
+        std::string_view arg = text.substr(from, to - from);
+        while (!arg.empty() && isBlank(arg.front())) arg.remove_prefix(1);
+        while (!arg.empty() && isBlank(arg.back())) arg.remove_suffix(1);
+        out.push_back(arg);
+    };
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    int parens = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const char c = text[p];
+        switch (c) {
+            case '"':
+            case '\'': {
+                std::size_t q = p + 1;
+                while (q < n && text[q] != c) q += (text[q] == '\\') ? 2 : 1;
+                p = (q < n ? q + 1 : n) - 1;  // an open quote runs to the end
+                break;
+            }
+            case '(':
+                ++parens;
+                break;
+            case ')':
+                if (parens > 0) --parens;
+                break;
+            case ',':
+                if (parens == 0) {
+                    add(start, p);
+                    start = p + 1;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    add(start, n);  // the end closes the last argument, inside parentheses or not
+}
+
+}  // namespace
+
 void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     if (depth > MAX_NESTING) {
         fatalError("macro calls nested deeper than 64 (does " + quoteSource(macro.name) +
                    " call itself?)");
         return;
     }
-    std::string_view args = s.restOfOperand();
+    std::string_view args = callArguments(s);
     s.setPosition(s.text().size());
     Frame& f = pushFrame(FrameKind::Macro);
     f.calledFrom = current;
     f.macro = &macro;
     f.scope = ++scopeCounter;
     f.argumentText.assign(args);
-    f.arguments.clear();
-    std::string_view text = f.argumentText;
-    std::size_t p = 0, start = 0;
-    int parens = 0;
-    while (!text.empty() && p <= text.size()) {
-        char c = p < text.size() ? text[p] : ',';
-        if (p < text.size() && (c == '"' || c == '\'')) {
-            std::size_t q = p + 1;
-            while (q < text.size() && text[q] != c) q += (text[q] == '\\') ? 2 : 1;
-            p = q < text.size() ? q + 1 : text.size();  // an open quote runs to the end
-            continue;
-        }
-        if (c == '(') ++parens;
-        if (c == ')' && parens > 0) --parens;
-        if (c == ',' && (parens == 0 || p == text.size())) {
-            std::string_view arg = text.substr(start, p - start);
-            while (!arg.empty() && isBlank(arg.front())) arg.remove_prefix(1);
-            while (!arg.empty() && isBlank(arg.back())) arg.remove_suffix(1);
-            f.arguments.push_back(arg);
-            start = p + 1;
-        }
-        ++p;
-    }
+    splitArguments(f.argumentText, f.arguments);
     if (f.arguments.size() > macro.parameters.size()) {
         std::size_t wanted = macro.parameters.size();
         std::size_t given = f.arguments.size();
