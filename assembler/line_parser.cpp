@@ -1,5 +1,6 @@
 // One source line: its label, then its instruction, directive or macro call; and the lines
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
+#include <array>
 #include <cstring>
 
 #include "assembly_limits.h"
@@ -147,6 +148,18 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
     s.setPosition(end);
 }
 
+namespace {
+
+// What may follow a word that makes it a name rather than a mnemonic: a label's ':', an
+// assignment's '=', an EQU (with or without its dot).
+constexpr std::array<bool, 256> MAY_MAKE_A_NAME = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {':', '=', 'e', 'E', '.'}) table[c] = true;
+    return table;
+}();
+
+}  // namespace
+
 // The commonest line, "    lda operand": three letters and a blank (or the end) are read at
 // once and looked up as a mnemonic, skipping the general reading of a first word. Whatever
 // could make the word a label or a name being defined (':', '=', EQU after it) is left to the
@@ -159,10 +172,10 @@ const Instruction* Context::plainMnemonic(Scanner& s) {
     const char* p = word + 3;
     if (p != end && !isBlank(*p) && *p != ';') return nullptr;
     // Only letters match a mnemonic, so the lookup itself tells a word from other bytes.
-    const Instruction* instruction = findInstruction(std::string_view(word, 3));
+    const Instruction* instruction = findMnemonic(word);
     if (instruction == nullptr) return nullptr;
     while (p != end && isBlank(*p)) ++p;
-    if (p != end && (*p == ':' || *p == '=' || (*p | 0x20) == 'e' || *p == '.')) return nullptr;
+    if (p != end && MAY_MAKE_A_NAME[static_cast<unsigned char>(*p)]) return nullptr;
     s.setPosition(static_cast<std::size_t>(p - begin));
     return instruction;
 }
@@ -203,8 +216,9 @@ namespace {
 std::size_t indentationEnd(std::string_view text) {
     const char* d = text.data();
     const std::size_t n = text.size();
-    std::size_t p = 0;
     static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
+    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
+    std::size_t p = 0;
     while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
     while (p < n && isBlank(d[p])) ++p;
     return p;
