@@ -16,6 +16,7 @@
 #include "directives.h"
 #include "expression.h"
 #include "listing.h"
+#include "name_index.h"
 #include "opcode_table.h"
 #include "source_files.h"
 #include "source_stack.h"
@@ -278,8 +279,10 @@ class Context : public SymbolSource {
     SymbolTable symbols;
     NamelessLabels namelessLabels;
     NameMap<EquDefinition> equs;
+    NameIndex<EquDefinition> equIndex;  // of equs, for the lookups of every line
     std::size_t equsThisPass = 0;
     NameMap<std::unique_ptr<MacroDefinition>> macros;
+    NameIndex<MacroDefinition> macroIndex;  // of macros, for the lookups of first words
     Diagnostics diagnostics;
     ExpressionParser parser{*this};
     Listing listing;

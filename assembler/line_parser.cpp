@@ -18,7 +18,11 @@ bool Context::replaceEqus(std::string_view& text) {
         Scanner t(text);
         // A definition stays as written, and so does the name IFDEF and IFNDEF test.
         std::string_view first = t.keyword();
-        if (!first.empty() && t.acceptDirective("EQU")) return true;
+        if (!first.empty()) {
+            t.skipBlanks();
+            const char c = t.peek();  // only then may EQU follow
+            if (((c | 0x20) == 'e' || c == '.') && t.acceptDirective("EQU")) return true;
+        }
         auto mayTest = [](std::string_view w) {  // cheap: only IFDEF, IFNDEF, .IFDEF, ...
             return w.size() >= 5 && ((w[0] | 0x20) == 'i' || w[0] == '.');
         };
@@ -32,10 +36,10 @@ bool Context::replaceEqus(std::string_view& text) {
         }
     }
     std::string_view with;
-    auto equFor = [&](std::string_view name) -> const std::string_view* {
-        auto it = equs.find(name);
-        if (it == equs.end() || it->second.definedPass != pass) return nullptr;
-        with = it->second.text;
+    auto equFor = [&](const SymbolName& name) -> const std::string_view* {
+        const EquDefinition* equ = equIndex.find(name);
+        if (equ == nullptr || equ->definedPass != pass) return nullptr;
+        with = equ->text;
         return &with;
     };
     std::string* buffers[2] = {&scratch, &scratch2};
@@ -188,7 +192,7 @@ Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
     k.directive = findDirective(word);
     if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
-    if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
+    k.macro = macroIndex.find(word);
     return k;
 }
 

@@ -35,7 +35,7 @@ void MacroDefinition::clear() {
 void MacroDefinition::addLine(const SourceLine& line) {
     LineUses lu{static_cast<std::uint32_t>(uses.size()), 0};
     if (!parameters.empty()) {
-        forEachName(line.text, [&](std::size_t start, std::size_t end) {
+        forEachName(line.text, [&](std::size_t start, std::size_t end, std::uint64_t) {
             std::string_view name = line.text.substr(start, end - start);
             for (std::size_t i = 0; i < parameters.size(); ++i) {
                 if (parameters[i] == name) {  // the first of a name written twice
