@@ -131,6 +131,9 @@ void Context::handleRecordedLine(const SourceLine& line) {
 
 namespace {
 
+// Whether anything is left after the operand to check: most operands end the line.
+bool textLeft(const Scanner& s) { return s.position() < s.text().size(); }
+
 // Whether the operand follows a mnemonic without a blank ("lda#0").
 bool gluedOperand(const Scanner& s) {
     char c = s.peek();
@@ -321,7 +324,7 @@ Context::LinePart Context::definition(Scanner& s, std::string_view name,
         return LinePart::Failed;
     }
     directive.handler(*this, s, name);
-    if (!lineHadError) expectEnd(s);
+    if (!lineHadError && textLeft(s)) expectEnd(s);
     return LinePart::Complete;
 }
 
@@ -371,7 +374,7 @@ Context::LinePart Context::addressAssignment(Scanner& s, std::string_view text) 
     s.advance();
     if (s.accept('=') && s.peek() != '=') {
         findDirective("BASE")->handler(*this, s, "BASE");
-        if (!lineHadError) expectEnd(s);
+        if (!lineHadError && textLeft(s)) expectEnd(s);
     } else {
         definiteError("malformed line: " + quoteSource(withoutComment(text)));
     }
@@ -398,7 +401,7 @@ Context::LinePart Context::statementAfterLabel(Scanner& s) {
 void Context::instructionStatement(Scanner& s, const Instruction& instruction) {
     encodeInstruction(*this, instruction, s);
     // The operand was read whole unless its parse failed, whatever its value.
-    if (!operandStopped) expectEnd(s);
+    if (!operandStopped && textLeft(s)) expectEnd(s);
 }
 
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
@@ -415,7 +418,7 @@ void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
         definiteError("unknown instruction or directive " + quoteSource(word));
         return;
     }
-    if (!lineHadError) expectEnd(s);
+    if (!lineHadError && textLeft(s)) expectEnd(s);
 }
 
 }  // namespace asm6
