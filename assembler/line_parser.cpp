@@ -193,9 +193,13 @@ const Instruction* Context::lookUpInstruction(std::string_view word) {
 
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
+    // No macro is named like a directive (MACRO refuses such names), so a macro found first is
+    // what the word means, and a macro call costs no directive lookup.
+    if (word[0] != '.') {
+        k.macro = macroIndex.find(word);
+        if (k.macro != nullptr) return k;
+    }
     k.directive = findDirective(word);
-    if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
-    k.macro = macroIndex.find(word);
     return k;
 }
 
