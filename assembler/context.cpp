@@ -75,6 +75,7 @@ void Context::beginPass() {
     diagnostics.clear();
     linesThisPass = 0;
     bytesThisPass = 0;
+    lineWorkBound = 0;
     fatal = false;
     usedForward = false;
     anotherPass = false;

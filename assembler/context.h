@@ -401,12 +401,16 @@ class Context : public SymbolSource {
         bytesThisPass += n + 1;
         work += WORK_PER_BYTE * n + WORK_PER_LINE;
         ++linesThisPass;
-        if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS && work <= workLimit &&
-            linesThisPass <= MAX_LINES_PER_PASS)
-            return true;
+        if (work <= lineWorkBound) return true;
         return countLineSlow();
     }
+    // Checks the three limits, and sets lineWorkBound for the lines that follow.
     bool countLineSlow();
+    // While the work stays at or below this, no line has passed a limit of countLine: each
+    // line adds at least twice its bytes and WORK_PER_LINE to the work (and only countLine
+    // and REPT add lines, each with WORK_PER_LINE), and the work limit only grows. 0 makes
+    // the next line check them all.
+    std::uint64_t lineWorkBound = 0;
     void assembleLine(const SourceLine& line);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.

@@ -1,5 +1,6 @@
 #include "source_stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assembly_limits.h"
@@ -101,6 +102,9 @@ bool Context::countLineSlow() {
         fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
         return false;
     }
+    static_assert(WORK_PER_BYTE >= 2 && WORK_PER_LINE >= 2);  // a line adds twice its bytes
+    lineWorkBound = std::min({workLimit, work + 2 * (MAX_SOURCE_BYTES_PER_PASS - bytesThisPass),
+                              work + WORK_PER_LINE * (MAX_LINES_PER_PASS - linesThisPass)});
     return true;
 }
 
