@@ -25,9 +25,8 @@
 
 namespace asm6 {
 
-// Macro and EQU names are looked up on every line that might use one: the short FNV-1a of
-// symbol names, inline, costs a few instructions a character where the library's hash is a
-// call.
+// Macro and EQU names hash with the short FNV-1a of symbol names, inline, a few
+// instructions a character where the library's hash is a call.
 struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const {

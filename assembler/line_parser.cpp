@@ -140,6 +140,14 @@ bool gluedOperand(const Scanner& s) {
     return c != '\0' && !isBlank(c) && c != ';' && c != ':';
 }
 
+// What may follow a word that makes it a name rather than a mnemonic: a label's ':', an
+// assignment's '=', an EQU (with or without its dot).
+constexpr std::array<bool, 256> MAY_MAKE_A_NAME = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {':', '=', 'e', 'E', '.'}) table[c] = true;
+    return table;
+}();
+
 }  // namespace
 
 // asm6 reads "lda#0" as one word, a label; projects built with it rely on those bytes.
@@ -154,18 +162,6 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
     defineLabel(label);
     s.setPosition(end);
 }
-
-namespace {
-
-// What may follow a word that makes it a name rather than a mnemonic: a label's ':', an
-// assignment's '=', an EQU (with or without its dot).
-constexpr std::array<bool, 256> MAY_MAKE_A_NAME = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : {':', '=', 'e', 'E', '.'}) table[c] = true;
-    return table;
-}();
-
-}  // namespace
 
 // The commonest line, "    lda operand": three letters and a blank (or the end) are read at
 // once and looked up as a mnemonic, skipping the general reading of a first word. Whatever
@@ -217,10 +213,6 @@ namespace {
 std::string_view withoutComment(std::string_view text) {
     return text.substr(0, commentStart(text));
 }
-
-}  // namespace
-
-namespace {
 
 // Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
 // so that the loop every line runs stays inside the pass loop.
