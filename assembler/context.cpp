@@ -14,8 +14,7 @@ constexpr std::size_t MIN_OUTPUT_RESERVE_BYTES = 4096;
 
 }  // namespace
 
-Context::Context(const AssembleOptions& o)
-    : options(o), frames(std::make_unique<Frame[]>(MAX_NESTING + 1)) {}
+Context::Context(const AssembleOptions& o) : options(o) { frames.reserve(MAX_NESTING + 1); }
 
 // Passes run until the values settle, with no fixed number: the work bound ends a program
 // whose values keep moving for long, and one that comes back to the values of an earlier pass

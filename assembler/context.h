@@ -343,7 +343,9 @@ class Context : public SymbolSource {
     std::vector<std::uint8_t> forcedMemory;
     std::size_t immediateSite = 0;
 
-    std::unique_ptr<Frame[]> frames;  // frames[0, depth) are open; MAX_NESTING + 1 in all
+    // frames[0, depth) are open. A frame is made when the nesting first reaches it (most
+    // programs need few), in room for MAX_NESTING + 1 kept from the start, so none ever moves.
+    std::vector<Frame> frames;
     std::size_t depth = 0;
     SourceLine current;  // the line being assembled
     std::uint64_t currentOutputStart = 0;

@@ -18,6 +18,20 @@ std::FILE* openForReading(const std::string& path) { return openHostFile(path, "
 
 LineReader::~LineReader() { close(); }
 
+LineReader::LineReader(LineReader&& other) noexcept
+    : start_(other.start_),
+      end_(other.end_),
+      file_(other.file_),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      eof_(other.eof_),
+      failed_(other.failed_) {
+    other.file_ = nullptr;
+    other.start_ = other.end_ = NOTHING;
+    other.capacity_ = 0;
+    other.eof_ = other.failed_ = false;
+}
+
 void LineReader::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;

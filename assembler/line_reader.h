@@ -17,6 +17,9 @@ class LineReader {
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
+    // For a container of frames; the unread bytes move with the buffer that holds them.
+    LineReader(LineReader&& other) noexcept;
+    LineReader& operator=(LineReader&&) = delete;
 
     void openText(std::string_view text);
     // False when the file cannot be opened.

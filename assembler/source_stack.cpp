@@ -55,6 +55,7 @@ void MacroDefinition::addLine(const SourceLine& line) {
 }
 
 Frame& Context::pushFrame(FrameKind kind) {
+    if (depth == frames.size()) frames.emplace_back();  // within the room reserved
     Frame& f = frames[depth++];
     f.kind = kind;
     f.ifBase = conditionals.size();
