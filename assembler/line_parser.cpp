@@ -378,7 +378,7 @@ Context::LinePart Context::addressAssignment(Scanner& s, std::string_view text) 
 }
 
 Context::LinePart Context::statementAfterLabel(Scanner& s) {
-    if (s.atEnd()) return LinePart::Complete;
+    if (!textLeft(s) || s.atEnd()) return LinePart::Complete;  // a label alone (or a comment)
     std::size_t at = s.position();
     std::string_view word = s.keyword();
     if (word.empty()) {
