@@ -50,12 +50,16 @@ MacroDefinition* Context::macroToDefine(std::string_view name) {
     }
     it = macros.emplace(std::string(name), std::make_unique<MacroDefinition>()).first;
     it->second->name.assign(name);
+    macroIndex.add(it->first, it->second.get());
     return it->second.get();
 }
 
 void Context::defineEqu(std::string_view name, std::string_view text) {
     auto it = equs.find(name);
-    if (it == equs.end()) it = equs.emplace(std::string(name), EquDefinition{}).first;
+    if (it == equs.end()) {
+        it = equs.emplace(std::string(name), EquDefinition{}).first;
+        equIndex.add(it->first, &it->second);
+    }
     it->second.text.assign(text);
     it->second.definedPass = pass;
     ++equsThisPass;

@@ -14,8 +14,7 @@ constexpr std::size_t MIN_OUTPUT_RESERVE_BYTES = 4096;
 
 }  // namespace
 
-Context::Context(const AssembleOptions& o)
-    : options(o), frames(std::make_unique<Frame[]>(MAX_NESTING + 1)) {}
+Context::Context(const AssembleOptions& o) : options(o) { frames.reserve(MAX_NESTING + 1); }
 
 // Passes run until the values settle, with no fixed number: the work bound ends a program
 // whose values keep moving for long, and one that comes back to the values of an earlier pass
@@ -75,6 +74,7 @@ void Context::beginPass() {
     diagnostics.clear();
     linesThisPass = 0;
     bytesThisPass = 0;
+    lineWorkBound = 0;
     fatal = false;
     usedForward = false;
     anotherPass = false;
@@ -130,14 +130,8 @@ void Context::runPass(std::uint32_t mainFile) {
         depth = 0;
         return;
     }
-    SourceLine line;
-    while (!fatal && nextLine(line)) {
-        current = line;
-        if (++linesThisPass > MAX_LINES_PER_PASS) {
-            fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
-            break;
-        }
-        assembleLine(line);
+    while (!fatal && nextLine()) {
+        assembleLine(current);
         if (diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) break;
     }
     if (!fatal && inEnum) addErrorAt(enumWhere, "ENUM without ENDE");

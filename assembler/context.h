@@ -16,6 +16,7 @@
 #include "directives.h"
 #include "expression.h"
 #include "listing.h"
+#include "name_index.h"
 #include "opcode_table.h"
 #include "output_bytes.h"
 #include "source_files.h"
@@ -25,12 +26,25 @@
 
 namespace asm6 {
 
+// Macro and EQU names hash as symbol names do, from whole words, inline, where the library's
+// hash is a call.
 struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return nameHash(s); }
 };
+// Names are short: a loop compares them for less than a call of memcmp.
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+};
 template <class T>
-using NameMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string, T, StringHash, NameEqual>;
 
 struct EquDefinition {
     std::string text;
@@ -263,8 +277,10 @@ class Context final : public SymbolSource {
     SymbolTable symbols;
     NamelessLabels namelessLabels;
     NameMap<EquDefinition> equs;
+    NameIndex<EquDefinition> equIndex;  // of equs, for the lookups of every line
     std::size_t equsThisPass = 0;
     NameMap<std::unique_ptr<MacroDefinition>> macros;
+    NameIndex<MacroDefinition> macroIndex;  // of macros, for the lookups of first words
     Diagnostics diagnostics;
     ExpressionParser parser{*this};
     Listing listing;
@@ -326,7 +342,9 @@ class Context final : public SymbolSource {
     std::vector<std::uint8_t> forcedMemory;
     std::size_t immediateSite = 0;
 
-    std::unique_ptr<Frame[]> frames;  // frames[0, depth) are open; MAX_NESTING + 1 in all
+    // frames[0, depth) are open. A frame is made when the nesting first reaches it (most
+    // programs need few), in room for MAX_NESTING + 1 kept from the start, so none ever moves.
+    std::vector<Frame> frames;
     std::size_t depth = 0;
     SourceLine current;  // the line being assembled
     std::uint64_t currentOutputStart = 0;
@@ -359,22 +377,42 @@ class Context final : public SymbolSource {
     void leaveScopes();
     // Whether the passes came back to the values of an earlier one: they never settle.
     bool repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests);
-    bool nextLine(SourceLine& line);
-    // Puts the arguments of a macro call in place of its parameters in line.
-    bool expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses uses);
+    // Reads the next line into current; false at the end of the sources or after a fatal
+    // error. Most lines come from the file on top, without leaving this.
+    bool nextLine() {
+        if (depth > 0) {
+            Frame& f = frames[depth - 1];
+            if (f.kind == FrameKind::File && f.reader.next(current.text)) {
+                current.fileId = f.fileId;
+                current.line = ++f.lineNumber;
+                return countLine(current.text.size());
+            }
+        }
+        return nextLineFromStack();
+    }
+    // The same from whatever frame is on top, closing those that end.
+    bool nextLineFromStack();
+    // Puts the arguments of a macro call in place of its parameters in the current line.
+    bool expandParameters(Frame& f, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
     Frame& pushFrame(FrameKind kind);
     bool openSource(Frame& frame, std::uint32_t fileId);
-    // Adds a line to the bytes of this pass and to the work; false (after a fatal error) past
-    // a limit.
-    bool countBytes(const SourceLine& line) {
-        std::uint64_t n = line.text.size();
+    // Counts a line of n bytes in the lines and bytes of this pass and in the work; false
+    // (after a fatal error) past a limit. One test for all three while none is near.
+    bool countLine(std::uint64_t n) {
         bytesThisPass += n + 1;
         work += WORK_PER_BYTE * n + WORK_PER_LINE;
-        if (bytesThisPass <= MAX_SOURCE_BYTES_PER_PASS && work <= workLimit) return true;
-        return countBytesSlow(line);
+        ++linesThisPass;
+        if (work <= lineWorkBound) return true;
+        return countLineSlow();
     }
-    bool countBytesSlow(const SourceLine& line);
+    // Checks the three limits, and sets lineWorkBound for the lines that follow.
+    bool countLineSlow();
+    // While the work stays at or below this, no line has passed a limit of countLine: each
+    // line adds at least twice its bytes and WORK_PER_LINE to the work (and only countLine
+    // and REPT add lines, each with WORK_PER_LINE), and the work limit only grows. 0 makes
+    // the next line check them all.
+    std::uint64_t lineWorkBound = 0;
     void assembleLine(const SourceLine& line);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.
@@ -392,6 +430,9 @@ class Context final : public SymbolSource {
     LinePart statementAfterLabel(Scanner& s);
     void listLine(const SourceLine& line, bool expanded);
     const Instruction* lookUpInstruction(std::string_view word);
+    // The instruction of a line that starts with a mnemonic and a blank, and nothing that
+    // makes the word a name (the cursor then stands on the operand); nullptr otherwise.
+    const Instruction* plainMnemonic(Scanner& s);
     // A directive or macro, for a word that is no mnemonic.
     Keyword lookUpKeyword(std::string_view word);
     void instructionStatement(Scanner& s, const Instruction& instruction);

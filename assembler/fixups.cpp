@@ -9,6 +9,7 @@ void Context::enterScopes(const std::uint32_t* scopes, std::size_t count, std::u
                           std::int64_t address) {
     // findVisible reads the scopes of macro expansions and repetitions from the frames.
     depth = count;
+    while (frames.size() < count) frames.emplace_back();
     for (std::size_t i = 0; i < count; ++i) {
         frames[i].kind = FrameKind::Repeat;
         frames[i].scope = scopes[i];

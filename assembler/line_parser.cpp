@@ -1,5 +1,8 @@
 // One source line: its label, then its instruction, directive or macro call; and the lines
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
+#include <array>
+#include <cstring>
+
 #include "assembly_limits.h"
 #include "context.h"
 #include "directive_handlers.h"
@@ -15,7 +18,11 @@ bool Context::replaceEqus(std::string_view& text) {
         Scanner t(text);
         // A definition stays as written, and so does the name IFDEF and IFNDEF test.
         std::string_view first = t.keyword();
-        if (!first.empty() && t.acceptDirective("EQU")) return true;
+        if (!first.empty()) {
+            t.skipBlanks();
+            const char c = t.peek();  // only then may EQU follow
+            if (((c | 0x20) == 'e' || c == '.') && t.acceptDirective("EQU")) return true;
+        }
         auto mayTest = [](std::string_view w) {  // cheap: only IFDEF, IFNDEF, .IFDEF, ...
             return w.size() >= 5 && ((w[0] | 0x20) == 'i' || w[0] == '.');
         };
@@ -29,10 +36,10 @@ bool Context::replaceEqus(std::string_view& text) {
         }
     }
     std::string_view with;
-    auto equFor = [&](std::string_view name) -> const std::string_view* {
-        auto it = equs.find(name);
-        if (it == equs.end() || it->second.definedPass != pass) return nullptr;
-        with = it->second.text;
+    auto equFor = [&](const SymbolName& name) -> const std::string_view* {
+        const EquDefinition* equ = equIndex.find(name);
+        if (equ == nullptr || equ->definedPass != pass) return nullptr;
+        with = equ->text;
         return &with;
     };
     std::string* buffers[2] = {&scratch, &scratch2};
@@ -124,11 +131,22 @@ void Context::handleRecordedLine(const SourceLine& line) {
 
 namespace {
 
+// Whether anything is left after the operand to check: most operands end the line.
+bool textLeft(const Scanner& s) { return s.position() < s.text().size(); }
+
 // Whether the operand follows a mnemonic without a blank ("lda#0").
 bool gluedOperand(const Scanner& s) {
     char c = s.peek();
     return c != '\0' && !isBlank(c) && c != ';' && c != ':';
 }
+
+// What may follow a word that makes it a name rather than a mnemonic: a label's ':', an
+// assignment's '=', an EQU (with or without its dot).
+constexpr std::array<bool, 256> MAY_MAKE_A_NAME = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {':', '=', 'e', 'E', '.'}) table[c] = true;
+    return table;
+}();
 
 }  // namespace
 
@@ -145,15 +163,39 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
     s.setPosition(end);
 }
 
+// The commonest line, "    lda operand": three letters and a blank (or the end) are read at
+// once and looked up as a mnemonic, skipping the general reading of a first word. Whatever
+// could make the word a label or a name being defined (':', '=', EQU after it) is left to the
+// general path.
+const Instruction* Context::plainMnemonic(Scanner& s) {
+    const char* const begin = s.text().data();
+    const char* const end = begin + s.text().size();
+    const char* const word = begin + s.position();
+    if (end - word < 3) return nullptr;
+    const char* p = word + 3;
+    if (p != end && !isBlank(*p) && *p != ';') return nullptr;
+    // Only letters match a mnemonic, so the lookup itself tells a word from other bytes.
+    const Instruction* instruction = findMnemonic(word);
+    if (instruction == nullptr) return nullptr;
+    while (p != end && isBlank(*p)) ++p;
+    if (p != end && MAY_MAKE_A_NAME[static_cast<unsigned char>(*p)]) return nullptr;
+    s.setPosition(static_cast<std::size_t>(p - begin));
+    return instruction;
+}
+
 const Instruction* Context::lookUpInstruction(std::string_view word) {
     return word.size() == 3 ? findInstruction(word) : nullptr;  // every mnemonic has three letters
 }
 
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
+    // No macro is named like a directive (MACRO refuses such names), so a macro found first is
+    // what the word means, and a macro call costs no directive lookup.
+    if (word[0] != '.') {
+        k.macro = macroIndex.find(word);
+        if (k.macro != nullptr) return k;
+    }
     k.directive = findDirective(word);
-    if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
-    if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
     return k;
 }
 
@@ -170,6 +212,19 @@ namespace {
 
 std::string_view withoutComment(std::string_view text) {
     return text.substr(0, commentStart(text));
+}
+
+// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
+// so that the loop every line runs stays inside the pass loop.
+std::size_t indentationEnd(std::string_view text) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
+    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
+    std::size_t p = 0;
+    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
+    while (p < n && isBlank(d[p])) ++p;
+    return p;
 }
 
 }  // namespace
@@ -203,9 +258,15 @@ void Context::startLine() {
 }
 
 bool Context::assembleLineText(std::string_view text) {
+    const std::size_t start = indentationEnd(text);
+    if (start >= text.size() || text[start] == ';') return true;  // blank or comment, listed
     Scanner s(text);
-    s.skipIndentation();
-    const char c = s.peek();
+    s.setPosition(start);
+    const char c = text[start];
+    if (const Instruction* instruction = plainMnemonic(s)) {
+        instructionStatement(s, *instruction);
+        return true;
+    }
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {
         part = leadingName(s);
@@ -259,7 +320,7 @@ Context::LinePart Context::definition(Scanner& s, std::string_view name,
         return LinePart::Failed;
     }
     directive.handler(*this, s, name);
-    if (!lineHadError) expectEnd(s);
+    if (!lineHadError && textLeft(s)) expectEnd(s);
     return LinePart::Complete;
 }
 
@@ -309,7 +370,7 @@ Context::LinePart Context::addressAssignment(Scanner& s, std::string_view text) 
     s.advance();
     if (s.accept('=') && s.peek() != '=') {
         findDirective("BASE")->handler(*this, s, "BASE");
-        if (!lineHadError) expectEnd(s);
+        if (!lineHadError && textLeft(s)) expectEnd(s);
     } else {
         definiteError("malformed line: " + quoteSource(withoutComment(text)));
     }
@@ -317,7 +378,7 @@ Context::LinePart Context::addressAssignment(Scanner& s, std::string_view text) 
 }
 
 Context::LinePart Context::statementAfterLabel(Scanner& s) {
-    if (s.atEnd()) return LinePart::Complete;
+    if (!textLeft(s) || s.atEnd()) return LinePart::Complete;  // a label alone (or a comment)
     std::size_t at = s.position();
     std::string_view word = s.keyword();
     if (word.empty()) {
@@ -336,7 +397,7 @@ Context::LinePart Context::statementAfterLabel(Scanner& s) {
 void Context::instructionStatement(Scanner& s, const Instruction& instruction) {
     encodeInstruction(*this, instruction, s);
     // The operand was read whole unless its parse failed, whatever its value.
-    if (!operandStopped) expectEnd(s);
+    if (!operandStopped && textLeft(s)) expectEnd(s);
 }
 
 void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
@@ -353,7 +414,7 @@ void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
         definiteError("unknown instruction or directive " + quoteSource(word));
         return;
     }
-    if (!lineHadError) expectEnd(s);
+    if (!lineHadError && textLeft(s)) expectEnd(s);
 }
 
 }  // namespace asm6

@@ -18,17 +18,33 @@ std::FILE* openForReading(const std::string& path) { return openHostFile(path, "
 
 LineReader::~LineReader() { close(); }
 
+LineReader::LineReader(LineReader&& other) noexcept
+    : start_(other.start_),
+      end_(other.end_),
+      file_(other.file_),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      eof_(other.eof_),
+      failed_(other.failed_) {
+    other.file_ = nullptr;
+    other.start_ = other.end_ = NOTHING;
+    other.capacity_ = 0;
+    other.eof_ = other.failed_ = false;
+}
+
 void LineReader::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
-    text_ = {};
-    offset_ = start_ = end_ = 0;
+    start_ = end_ = NOTHING;
     eof_ = failed_ = false;
 }
 
 void LineReader::openText(std::string_view text) {
     close();
-    text_ = text;
+    if (!text.empty()) {
+        start_ = text.data();
+        end_ = text.data() + text.size();
+    }
 }
 
 bool LineReader::openFile(const std::string& path) {
@@ -37,30 +53,41 @@ bool LineReader::openFile(const std::string& path) {
     if (file_ == nullptr) return false;
     std::setvbuf(file_, nullptr, _IONBF, 0);  // reads go straight into our block
     if (capacity_ < BLOCK_BYTES) grow(BLOCK_BYTES);
+    start_ = end_ = buffer_.get();
     return true;
 }
 
-// Room for size bytes, keeping the unread ones; the new bytes are not cleared, since reads
-// fill them before they are looked at.
+// Room for size bytes, keeping the unread ones at the front; the new bytes are not cleared,
+// since reads fill them before they are looked at.
 void LineReader::grow(std::size_t size) {
     auto bigger = std::make_unique_for_overwrite<char[]>(size);
-    if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
+    std::size_t unread = 0;
+    if (buffer_ != nullptr) {
+        unread = static_cast<std::size_t>(end_ - start_);
+        if (unread > 0) std::memcpy(bigger.get(), start_, unread);
+    }
     buffer_ = std::move(bigger);
     capacity_ = size;
+    start_ = buffer_.get();
+    end_ = start_ + unread;
 }
 
-// Reads more of the file behind the unread bytes, making room first; false at the end.
+// Reads more of the file behind the unread bytes, which it moves to the front first; false at
+// the end.
 bool LineReader::fill() {
     if (eof_) return false;
-    if (start_ > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
-        end_ -= start_;
-        start_ = 0;
+    char* base = buffer_.get();
+    std::size_t unread = static_cast<std::size_t>(end_ - start_);
+    if (start_ != base) {
+        std::memmove(base, start_, unread);
+        start_ = base;
+        end_ = base + unread;
     }
-    if (end_ == capacity_) grow(capacity_ * 2);  // one long line
-    std::size_t wanted = capacity_ - end_;
-    std::size_t got = std::fread(buffer_.get() + end_, 1, wanted, file_);
-    end_ += got;
+    if (unread == capacity_) grow(capacity_ * 2);  // one long line
+    char* to = buffer_.get() + unread;
+    std::size_t wanted = capacity_ - unread;
+    std::size_t got = std::fread(to, 1, wanted, file_);
+    end_ = to + got;
     if (got < wanted) {  // the end of the file (or an error): no read after it
         eof_ = true;
         failed_ = std::ferror(file_) != 0;
@@ -69,38 +96,25 @@ bool LineReader::fill() {
     return true;
 }
 
-bool LineReader::next(std::string_view& line) {
-    if (file_ == nullptr) {
-        if (offset_ >= text_.size()) return false;
-        const char* start = text_.data() + offset_;
-        std::size_t left = text_.size() - offset_;
-        const void* newline = std::memchr(start, '\n', left);
-        std::size_t length =
-            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) : left;
-        line = std::string_view(start, length);
-        offset_ += length + 1;
-        return true;
-    }
-    std::size_t searched = start_;
-    for (;;) {
-        const char* from = buffer_.get() + searched;
-        const void* newline = std::memchr(from, '\n', end_ - searched);
-        if (newline != nullptr) {
-            std::size_t at =
-                static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.get());
-            line = std::string_view(buffer_.get() + start_, at - start_);
-            start_ = at + 1;
-            return true;
+bool LineReader::nextAtEnd(std::string_view& line) {
+    if (file_ != nullptr) {
+        for (;;) {
+            std::size_t searched = static_cast<std::size_t>(end_ - start_);
+            if (!fill()) break;
+            const char* from = start_ + searched;  // fill() moved the unread bytes to the front
+            const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from));
+            if (found != nullptr) {
+                const char* newline = static_cast<const char*>(found);
+                line = std::string_view(start_, static_cast<std::size_t>(newline - start_));
+                start_ = newline + 1;
+                return true;
+            }
         }
-        std::size_t unread = end_ - start_;
-        if (!fill()) {
-            if (end_ == start_) return false;
-            line = std::string_view(buffer_.get() + start_, end_ - start_);  // no final '\n'
-            start_ = end_;
-            return true;
-        }
-        searched = start_ + unread;  // fill() moved the unread bytes to the front
     }
+    if (start_ == end_) return false;
+    line = std::string_view(start_, static_cast<std::size_t>(end_ - start_));  // no final '\n'
+    start_ = end_;
+    return true;
 }
 
 }  // namespace asm6

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,26 +17,42 @@ class LineReader {
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
+    // For a container of frames; the unread bytes move with the buffer that holds them.
+    LineReader(LineReader&& other) noexcept;
+    LineReader& operator=(LineReader&&) = delete;
 
     void openText(std::string_view text);
     // False when the file cannot be opened.
     bool openFile(const std::string& path);
     void close();
-    // The next line; false at the end (or after a read error, see failed()).
-    bool next(std::string_view& line);
+    // The next line; false at the end (or after a read error, see failed()). Every line but
+    // the last of a block is found by one search, here, without a call.
+    bool next(std::string_view& line) {
+        if (const void* found =
+                std::memchr(start_, '\n', static_cast<std::size_t>(end_ - start_))) {
+            const char* newline = static_cast<const char*>(found);
+            line = std::string_view(start_, static_cast<std::size_t>(newline - start_));
+            start_ = newline + 1;
+            return true;
+        }
+        return nextAtEnd(line);
+    }
     bool failed() const { return failed_; }
 
   private:
+    // No '\n' among the unread bytes: reads more of the file, or gives the last line.
+    bool nextAtEnd(std::string_view& line);
     bool fill();
     void grow(std::size_t size);
 
-    std::string_view text_;  // memory: the text and the next byte to read
-    std::size_t offset_ = 0;
-    std::FILE* file_ = nullptr;  // file: the block buffer and its unread bytes [start_, end_)
+    // The unread bytes [start_, end_): of the text in memory, or of the file's block buffer.
+    // They never point nowhere, so the search needs no check first.
+    static constexpr char NOTHING[1] = {'\0'};
+    const char* start_ = NOTHING;
+    const char* end_ = NOTHING;
+    std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
     bool eof_ = false;
     bool failed_ = false;
 };

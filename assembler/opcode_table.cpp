@@ -133,26 +133,20 @@ constexpr std::uint32_t keyOf(const Instruction& i) { return mnemonicKey(i.mnemo
 constexpr auto HASH = buildPerfectHash<MNEMONIC_SLOT_BITS, Instruction>(INSTRUCTIONS, keyOf);
 static_assert(HASH.found, "every mnemonic has a slot of its own");
 
-// Each row's key, worked out once, for the comparison after the hash.
-constexpr auto KEYS = [] {
-    std::array<std::uint32_t, INSTRUCTION_COUNT> keys{};
-    for (std::size_t i = 0; i < INSTRUCTION_COUNT; ++i) keys[i] = keyOf(INSTRUCTIONS[i]);
-    return keys;
-}();
-
 }  // namespace
 
+// Each slot with its row's key, worked out once, for the comparison after the hash.
+constinit const MnemonicSlots MNEMONIC_SLOTS = [] {
+    MnemonicSlots s{HASH.multiplier, {}};
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        int row = static_cast<int>(HASH.slots[i]) - 1;
+        if (row >= 0) s.slots[i] = {keyOf(INSTRUCTIONS[row]), &INSTRUCTIONS[row]};
+    }
+    return s;
+}();
+
 const Instruction* findInstruction(std::string_view word) {
-    if (word.size() != 3) return nullptr;
-    auto byte = [&](int i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(word[i]));
-    };
-    // Clearing the case bit makes lower case letters upper case; only letters then equal a
-    // mnemonic's letters, so no other check is needed.
-    std::uint32_t key = (byte(0) << 16 | byte(1) << 8 | byte(2)) & ~0x202020u;
-    int row = HASH.rowOf(key);
-    if (row < 0 || KEYS[row] != key) return nullptr;
-    return &INSTRUCTIONS[row];
+    return word.size() == 3 ? findMnemonic(word.data()) : nullptr;
 }
 
 std::span<const Instruction> instructionTable() { return INSTRUCTIONS; }

@@ -45,6 +45,8 @@ struct Instruction {
 
 // The row of a mnemonic, case-insensitive; nullptr when the word is none.
 const Instruction* findInstruction(std::string_view word);
+// The same for the three bytes at letters, inline: nearly every line asks it.
+inline const Instruction* findMnemonic(const char* letters);
 
 // Every row, in alphabetical order.
 std::span<const Instruction> instructionTable();
@@ -57,5 +59,26 @@ constexpr std::uint32_t mnemonicKey(std::string_view upper) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(upper[2]));
 }
 constexpr int MNEMONIC_SLOT_BITS = 8;
+
+// The slots of that hash, each with the key of its mnemonic and its row (0 and nullptr when
+// empty).
+struct MnemonicSlots {
+    struct Slot {
+        std::uint32_t key;
+        const Instruction* row;
+    };
+    std::uint32_t multiplier;
+    std::array<Slot, std::size_t{1} << MNEMONIC_SLOT_BITS> slots;
+};
+extern const MnemonicSlots MNEMONIC_SLOTS;
+
+inline const Instruction* findMnemonic(const char* letters) {
+    // Clearing the case bit makes lower case letters upper case; only letters then equal a
+    // mnemonic's letters, so no other check is needed (an empty slot's key 0 gives nullptr).
+    std::uint32_t key = mnemonicKey(std::string_view(letters, 3)) & ~0x202020u;
+    const MnemonicSlots::Slot& slot =
+        MNEMONIC_SLOTS.slots[(key * MNEMONIC_SLOTS.multiplier) >> (32 - MNEMONIC_SLOT_BITS)];
+    return slot.key == key ? slot.row : nullptr;
+}
 
 }  // namespace asm6

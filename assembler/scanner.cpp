@@ -1,5 +1,7 @@
 #include "scanner.h"
 
+#include <cstring>
+
 namespace asm6 {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -161,6 +163,9 @@ std::string_view Scanner::upcoming() const {
 }
 
 std::size_t commentStart(std::string_view text) {
+    if (text.empty() || std::memchr(text.data(), ';', text.size()) == nullptr) {
+        return text.size();  // most lines
+    }
     // A quote that does not close on this line is taken as a plain character, so a stray
     // apostrophe does not swallow the comment; the parser reports it. Once a kind of quote has
     // failed to close it is not tried again, which keeps junk lines linear.

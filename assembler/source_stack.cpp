@@ -1,5 +1,6 @@
 #include "source_stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assembly_limits.h"
@@ -22,7 +23,7 @@ void RecordedBlock::add(const SourceLine& line) {
 
 SourceLine RecordedBlock::line(std::size_t i) const {
     const Entry& e = lines_[i];
-    return SourceLine{std::string_view(text_).substr(e.offset, e.length), e.fileId, e.line};
+    return SourceLine{std::string_view(text_.data() + e.offset, e.length), e.fileId, e.line};
 }
 
 void MacroDefinition::clear() {
@@ -54,6 +55,7 @@ void MacroDefinition::addLine(const SourceLine& line) {
 }
 
 Frame& Context::pushFrame(FrameKind kind) {
+    if (depth == frames.size()) frames.emplace_back();  // within the room reserved
     Frame& f = frames[depth++];
     f.kind = kind;
     f.ifBase = conditionals.size();
@@ -65,6 +67,7 @@ Frame& Context::pushFrame(FrameKind kind) {
 // Ends what was opened in the frame's text and not closed there: an IF, or a MACRO or REPT
 // body still being copied (which would otherwise swallow every later repetition).
 void Context::closeBlocks(const Frame& frame) {
+    if (conditionals.size() <= frame.ifBase && recording.kind == Recording::Kind::None) return;
     while (conditionals.size() > frame.ifBase) {
         addErrorAt(conditionals.back().where, "IF without ENDIF");
         conditionals.pop_back();
@@ -90,23 +93,30 @@ bool Context::openSource(Frame& frame, std::uint32_t fileId) {
     return frame.reader.openFile(file.path);
 }
 
-bool Context::countBytesSlow(const SourceLine& line) {
-    current = line;
+bool Context::countLineSlow() {
     if (bytesThisPass > MAX_SOURCE_BYTES_PER_PASS) {
         fatalError("more than 1 GiB of source text in one pass (macro and REPT lines counted)");
         return false;
     }
-    return tooMuchWork();
+    if (!tooMuchWork()) return false;
+    if (linesThisPass > MAX_LINES_PER_PASS) {
+        fatalError("more than 10000000 lines in one pass (macro and REPT lines counted)");
+        return false;
+    }
+    static_assert(WORK_PER_BYTE >= 2 && WORK_PER_LINE >= 2);  // a line adds twice its bytes
+    lineWorkBound = std::min({workLimit, work + 2 * (MAX_SOURCE_BYTES_PER_PASS - bytesThisPass),
+                              work + WORK_PER_LINE * (MAX_LINES_PER_PASS - linesThisPass)});
+    return true;
 }
 
-bool Context::nextLine(SourceLine& line) {
+bool Context::nextLineFromStack() {
     while (depth > 0 && !fatal) {
         Frame& f = frames[depth - 1];
         if (f.kind == FrameKind::File) {
-            if (f.reader.next(line.text)) {
-                line.fileId = f.fileId;
-                line.line = ++f.lineNumber;
-                return countBytes(line);
+            if (f.reader.next(current.text)) {
+                current.fileId = f.fileId;
+                current.line = ++f.lineNumber;
+                return countLine(current.text.size());
             }
             if (f.reader.failed()) {
                 current = SourceLine{{}, f.fileId, f.lineNumber};
@@ -115,15 +125,15 @@ bool Context::nextLine(SourceLine& line) {
         } else if (f.kind == FrameKind::Macro) {
             const MacroDefinition& m = *f.macro;
             if (f.next < m.body.size()) {
-                line = m.body.line(f.next);
+                current = m.body.line(f.next);
                 MacroDefinition::LineUses lu = m.lineUses[f.next++];
-                if (lu.count > 0 && !expandParameters(f, line, lu)) return false;
-                return countBytes(line);
+                if (lu.count > 0 && !expandParameters(f, lu)) return false;
+                return countLine(current.text.size());
             }
         } else {
             if (f.next < f.body.size()) {
-                line = f.body.line(f.next++);
-                return countBytes(line);
+                current = f.body.line(f.next++);
+                return countLine(current.text.size());
             }
             if (f.remaining > 0) {
                 closeBlocks(f);
@@ -146,30 +156,64 @@ bool Context::nextLine(SourceLine& line) {
     return false;
 }
 
-bool Context::expandParameters(Frame& f, SourceLine& line, MacroDefinition::LineUses lu) {
+namespace {
+
+// Copies the pieces of an expanded line, most of them a few bytes long: up to 16 bytes by two
+// fixed-size copies that may overlap (no call, no loop), longer ones by memcpy.
+void copyPiece(char* to, const char* from, std::size_t length) {
+    if (length >= 8) {
+        if (length > 16) {
+            std::memcpy(to, from, length);
+            return;
+        }
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else if (length > 0) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
+}  // namespace
+
+bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     const MacroDefinition& m = *f.macro;
+    const std::string_view text = current.text;
+    const MacroDefinition::Use* const uses = m.uses.data() + lu.first;
     auto argument = [&](std::uint32_t parameter) {
         return parameter < f.arguments.size() ? f.arguments[parameter] : std::string_view{};
     };
-    std::size_t total = line.text.size();
-    for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
-        total += argument(m.uses[i].parameter).size() - m.uses[i].length;
+    std::size_t total = text.size();
+    for (std::uint32_t i = 0; i < lu.count; ++i) {
+        total += argument(uses[i].parameter).size() - uses[i].length;
     }
-    if (total > line.text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
-        current = line;
+    if (total > text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
         fatalError("line too long after replacing the macro parameters");
         return false;
     }
-    f.expanded.clear();
+    // The buffer only grows, and the pieces are copied straight into it: no append checks
+    // its room piece by piece.
+    if (f.expanded.size() < total) f.expanded.resize(total);
+    char* const out = f.expanded.data();
+    std::size_t written = 0;
     std::size_t copiedTo = 0;
-    for (std::uint32_t i = lu.first; i < lu.first + lu.count; ++i) {
-        const MacroDefinition::Use& use = m.uses[i];
-        f.expanded.append(line.text.substr(copiedTo, use.offset - copiedTo));
-        f.expanded.append(argument(use.parameter));
+    auto put = [&](const char* from, std::size_t length) {
+        copyPiece(out + written, from, length);
+        written += length;
+    };
+    for (std::uint32_t i = 0; i < lu.count; ++i) {
+        const MacroDefinition::Use& use = uses[i];
+        put(text.data() + copiedTo, use.offset - copiedTo);
+        std::string_view arg = argument(use.parameter);
+        put(arg.data(), arg.size());
         copiedTo = use.offset + use.length;
     }
-    f.expanded.append(line.text.substr(copiedTo));
-    line.text = f.expanded;
+    put(text.data() + copiedTo, text.size() - copiedTo);
+    current.text = std::string_view(out, total);
     return true;
 }
 
@@ -205,42 +249,82 @@ void Context::includeFile(std::string_view name) {
     }
 }
 
+namespace {
+
+// The arguments of a macro call: the rest of the operand, blanks trimmed. Text with no quote
+// and no ';' (nearly every call) has no comment to look for.
+std::string_view callArguments(Scanner& s) {
+    const std::string_view t = s.text();
+    std::size_t start = s.position();
+    while (start < t.size() && isBlank(t[start])) ++start;
+    std::size_t end = start;
+    for (; end < t.size(); ++end) {
+        const char c = t[end];
+        if (c == ';' || c == '"' || c == '\'') return s.restOfOperand();
+    }
+    while (end > start && isBlank(t[end - 1])) --end;
+    return t.substr(start, end - start);
+}
+
+// Splits arguments at the commas outside parentheses and quotes, each trimmed of blanks; no
+// arguments at all when the text is empty.
+void splitArguments(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
+    if (text.empty()) return;
+    auto add = [&](std::size_t from, std::size_t to) {
+        std::string_view arg = text.substr(from, to - from);
+        while (!arg.empty() && isBlank(arg.front())) arg.remove_prefix(1);
+        while (!arg.empty() && isBlank(arg.back())) arg.remove_suffix(1);
+        out.push_back(arg);
+    };
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    int parens = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const char c = text[p];
+        switch (c) {
+            case '"':
+            case '\'': {
+                std::size_t q = p + 1;
+                while (q < n && text[q] != c) q += (text[q] == '\\') ? 2 : 1;
+                p = (q < n ? q + 1 : n) - 1;  // an open quote runs to the end
+                break;
+            }
+            case '(':
+                ++parens;
+                break;
+            case ')':
+                if (parens > 0) --parens;
+                break;
+            case ',':
+                if (parens == 0) {
+                    add(start, p);
+                    start = p + 1;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    add(start, n);  // the end closes the last argument, inside parentheses or not
+}
+
+}  // namespace
+
 void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     if (depth > MAX_NESTING) {
         fatalError("macro calls nested deeper than 64 (does " + quoteSource(macro.name) +
                    " call itself?)");
         return;
     }
-    std::string_view args = s.restOfOperand();
+    std::string_view args = callArguments(s);
     s.setPosition(s.text().size());
     Frame& f = pushFrame(FrameKind::Macro);
     f.calledFrom = current;
     f.macro = &macro;
     f.scope = ++scopeCounter;
     f.argumentText.assign(args);
-    f.arguments.clear();
-    std::string_view text = f.argumentText;
-    std::size_t p = 0, start = 0;
-    int parens = 0;
-    while (!text.empty() && p <= text.size()) {
-        char c = p < text.size() ? text[p] : ',';
-        if (p < text.size() && (c == '"' || c == '\'')) {
-            std::size_t q = p + 1;
-            while (q < text.size() && text[q] != c) q += (text[q] == '\\') ? 2 : 1;
-            p = q < text.size() ? q + 1 : text.size();  // an open quote runs to the end
-            continue;
-        }
-        if (c == '(') ++parens;
-        if (c == ')' && parens > 0) --parens;
-        if (c == ',' && (parens == 0 || p == text.size())) {
-            std::string_view arg = text.substr(start, p - start);
-            while (!arg.empty() && isBlank(arg.front())) arg.remove_prefix(1);
-            while (!arg.empty() && isBlank(arg.back())) arg.remove_suffix(1);
-            f.arguments.push_back(arg);
-            start = p + 1;
-        }
-        ++p;
-    }
+    splitArguments(f.argumentText, f.arguments);
     if (f.arguments.size() > macro.parameters.size()) {
         std::size_t wanted = macro.parameters.size();
         std::size_t given = f.arguments.size();

@@ -82,7 +82,7 @@ struct Frame {
     const MacroDefinition* macro = nullptr;
     std::string argumentText;
     std::vector<std::string_view> arguments;
-    std::string expanded;  // the current body line with the arguments in place
+    std::string expanded;  // holds the current body line with the arguments in place
 
     // Repeat: the body, the repetitions still to come after the current one.
     RecordedBlock body;

@@ -114,6 +114,16 @@ TEST(AssemblerBadInput, LinesOfOnePass) {
               "3: more than 10000000 lines in one pass (macro and REPT lines counted)\n");
 }
 
+// And so are its bytes: long lines repeated, in a source large enough to be given the work
+// for them (the work checks come second, so the bytes are what end it).
+TEST(AssemblerBadInput, BytesOfOnePass) {
+    std::string source = "; " + std::string(66'000'000, 'x') + "\nrept 1100000\n" +
+                         std::string(995, ' ') + "nop\nendr\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    EXPECT_EQ(errorText(r),
+              "3: more than 1 GiB of source text in one pass (macro and REPT lines counted)\n");
+}
+
 // An EQU that swallows the next one's keyword made this repeat ever more lines in every pass
 // and end with no message at all.
 TEST(AssemblerBadInput, EquThatGrowsARepeatEachPass) {
