@@ -10,6 +10,15 @@ namespace asm6 {
 namespace {
 
 bool condition(Context& ctx, Scanner& s) {
+    // A number alone ("IF 0", "IF 1"), the commonest condition, is read without the parser:
+    // the parser would give the same value and leave the cursor at the same end.
+    Scanner plain = s;
+    plain.skipBlanks();
+    std::int32_t number = 0;
+    if (plain.commonNumber(number) && plain.atEnd()) {
+        s = plain;
+        return number != 0;
+    }
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     return v.number != 0;

@@ -211,10 +211,22 @@ class Context : public SymbolSource {
     // The changes that directives and the instruction encoder make to the state of the
     // assembly (assembly_state.cpp).
     // Opens an IF block at the current line; a fatal error past MAX_IF_NESTING.
-    void pushConditional(bool active, bool parentActive);
+    void pushConditional(bool active, bool parentActive) {
+        if (conditionals.size() >= MAX_IF_NESTING) {
+            ifNestedTooDeep();
+            return;
+        }
+        conditionals.push_back({active, active || !parentActive, parentActive, false, current});
+    }
     // The innermost IF block of the current frame, or nullptr (reported: "directive without
     // IF").
-    Conditional* openConditional(std::string_view directive);
+    Conditional* openConditional(std::string_view directive) {
+        if (conditionals.size() <= frameIfBase()) {
+            missingIf(directive);
+            return nullptr;
+        }
+        return &conditionals.back();
+    }
     void popConditional() { conditionals.pop_back(); }
     // Copies the lines that follow, up to the matching ENDM or ENDR, into macro or the body
     // of a REPT of count.
@@ -339,6 +351,8 @@ class Context : public SymbolSource {
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
   private:
+    void ifNestedTooDeep();
+    void missingIf(std::string_view directive);
     bool reportUnknown();
     bool tooMuchWork();
     // Whether the work is still within the bound the sources read so far allow.
