@@ -25,11 +25,6 @@ bool condition(Context& ctx, Scanner& s) {
 }
 
 void definedTest(Context& ctx, Scanner& s, bool wanted) {
-    if (ctx.skipping()) {
-        consumeAll(s);
-        ctx.pushConditional(false, false);
-        return;
-    }
     std::string_view name = s.name();
     if (name.empty()) {
         ctx.definiteError("missing name to test");
@@ -41,12 +36,9 @@ void definedTest(Context& ctx, Scanner& s, bool wanted) {
 
 }  // namespace
 
+// IF, IFDEF and IFNDEF in skipped lines do not come here: whatever their operand, they open a
+// block that is skipped whole (handleSkippedLine).
 void doIf(Context& ctx, Scanner& s, std::string_view) {
-    if (ctx.skipping()) {
-        consumeAll(s);
-        ctx.pushConditional(false, false);
-        return;
-    }
     ctx.pushConditional(condition(ctx, s), true);
 }
 

@@ -56,6 +56,28 @@ struct Conditional {
     }
 };
 
+// The IF blocks open, innermost last. Every IF and ENDIF, skipped or not, opens or closes one,
+// so both are a store and a count: the room grows only when blocks nest deeper than ever before.
+class ConditionalStack {
+  public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    Conditional& back() { return room_[size_ - 1]; }
+    const Conditional& back() const { return room_[size_ - 1]; }
+    void push_back(const Conditional& c) {
+        if (size_ == room_.size()) grow();
+        room_[size_++] = c;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+
+  private:
+    void grow();
+
+    std::vector<Conditional> room_;
+    std::size_t size_ = 0;
+};
+
 // What a word at the start of a statement names; all null when nothing.
 struct Keyword {
     const Directive* directive = nullptr;
@@ -300,7 +322,7 @@ class Context : public SymbolSource {
     bool inEnum = false;
     std::int64_t addressBeforeEnum = 0;
     SourceLine enumWhere;
-    std::vector<Conditional> conditionals;
+    ConditionalStack conditionals;
     std::vector<DeferredAssignment> deferred;
     // Fixups of the first pass (fixups.cpp).
     std::vector<Fixup> fixups;

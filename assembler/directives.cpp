@@ -334,29 +334,25 @@ const Directive* findDirective(std::string_view word) {
 
 namespace {
 
-struct ConditionalRow {
-    std::uint64_t upper;  // packName(name).low: every name is shorter than eight
-    const Directive* directive;
-};
-constexpr std::size_t CONDITIONAL_COUNT = [] {
-    std::size_t n = 0;
-    for (const Directive& d : DIRECTIVES) n += d.conditional ? 1 : 0;
-    return n;
-}();
-constexpr auto CONDITIONALS = [] {
-    std::array<ConditionalRow, CONDITIONAL_COUNT> rows{};
-    std::size_t n = 0;
-    for (const Directive& d : DIRECTIVES) {
-        if (d.conditional) rows[n++] = {packName(d.name).low, &d};
-    }
-    return rows;
-}();
+constexpr std::size_t rowNamed(std::string_view name) {
+    std::size_t row = 0;
+    while (row < DIRECTIVE_COUNT && DIRECTIVES[row].name != name) ++row;
+    return row;
+}
+
+// IF and its kin, the commonest first: skipped lines look for them and nothing else.
+constexpr std::string_view CONDITIONAL_NAMES[] = {"IF",    "ENDIF",  "ELSE",
+                                                  "IFDEF", "IFNDEF", "ELSEIF"};
 constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
 constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
 static_assert(
     [] {
-        for (const ConditionalRow& r : CONDITIONALS) {
-            std::string_view n = r.directive->name;
+        std::size_t conditionals = 0;
+        for (const Directive& d : DIRECTIVES) conditionals += d.conditional ? 1 : 0;
+        if (conditionals != std::size(CONDITIONAL_NAMES)) return false;
+        for (std::string_view n : CONDITIONAL_NAMES) {
+            std::size_t row = rowNamed(n);
+            if (row == DIRECTIVE_COUNT || !DIRECTIVES[row].conditional) return false;
             if (n.size() < SHORTEST_CONDITIONAL || n.size() > LONGEST_CONDITIONAL) return false;
             if (n[0] != 'I' && n[0] != 'E') return false;
             for (char c : n) {
@@ -365,29 +361,42 @@ static_assert(
         }
         return true;
     }(),
-    "IF and its kin: two to six letters, starting with I or E");
+    "IF and its kin: every conditional row, two to six letters, starting with I or E");
+
+// The case bit of each of the first n bytes.
+constexpr std::uint64_t caseBits(std::size_t n) { return (0x20 * EACH_BYTE) >> (8 * (8 - n)); }
+
+// The names are letters only, so a word is one of them when it is with the case bit of each of
+// its bytes set: a byte with the bit set is a lower-case letter only if it was that letter in
+// either case.
+struct ConditionalRow {
+    std::uint64_t lower;  // the name packed as packName packs it, in lower case
+    const Directive* directive;
+};
+constexpr auto CONDITIONALS = [] {
+    std::array<ConditionalRow, std::size(CONDITIONAL_NAMES)> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Directive& d = DIRECTIVES[rowNamed(CONDITIONAL_NAMES[i])];
+        rows[i] = {packName(d.name).low | caseBits(d.name.size()), &d};
+    }
+    return rows;
+}();
 
 }  // namespace
 
 const Directive* findConditional(std::string_view word) {
     word = withoutDot(word);
-    if (word.size() < SHORTEST_CONDITIONAL || word.size() > LONGEST_CONDITIONAL) return nullptr;
-    char first = static_cast<char>(word[0] | 0x20);
-    if (first != 'i' && first != 'e') return nullptr;
-    const std::uint64_t upper = upperCase(lowBytes(word));
+    const std::size_t n = word.size();
+    if (n < SHORTEST_CONDITIONAL || n > LONGEST_CONDITIONAL) return nullptr;
+    const std::uint64_t lower = lowBytes(word) | caseBits(n);
     for (const ConditionalRow& r : CONDITIONALS) {
-        if (r.upper == upper) return r.directive;
+        if (r.lower == lower) return r.directive;
     }
     return nullptr;
 }
 
 namespace {
 
-constexpr std::size_t rowNamed(std::string_view name) {
-    std::size_t row = 0;
-    while (row < DIRECTIVE_COUNT && DIRECTIVES[row].name != name) ++row;
-    return row;
-}
 constexpr std::size_t ASSIGNMENT_ROW = rowNamed("=");
 constexpr std::size_t EQU_ROW = rowNamed("EQU");
 static_assert(ASSIGNMENT_ROW < DIRECTIVE_COUNT && EQU_ROW < DIRECTIVE_COUNT, "both in the table");
