@@ -133,7 +133,7 @@ void Context::handleSkippedLine(std::string_view text) {
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
     if (d == nullptr) return;
-    if (d->handler == doIf || d->handler == doIfdef || d->handler == doIfndef) {
+    if (d->opensIf) {
         pushConditional(false, false);  // a block inside a skipped one is skipped whole
         return;
     }
