@@ -9,16 +9,25 @@ namespace asm6 {
 
 namespace {
 
+// "IF 0" and "IF 1", a block switched off or on by hand, are the commonest conditions: one
+// digit alone is read here, without the expression parser, which would give the same value and
+// leave the cursor at the same place (after the blanks that follow).
+bool singleDigit(Scanner& s, bool& value) {
+    const std::string_view t = s.text();
+    std::size_t p = s.position();
+    while (p < t.size() && isBlank(t[p])) ++p;
+    if (p >= t.size() || !isDigit(t[p])) return false;
+    const char digit = t[p++];
+    while (p < t.size() && isBlank(t[p])) ++p;
+    if (p < t.size() && t[p] != ';') return false;
+    value = digit != '0';
+    s.setPosition(p);
+    return true;
+}
+
 bool condition(Context& ctx, Scanner& s) {
-    // A number alone ("IF 0", "IF 1"), the commonest condition, is read without the parser:
-    // the parser would give the same value and leave the cursor at the same end.
-    Scanner plain = s;
-    plain.skipBlanks();
-    std::int32_t number = 0;
-    if (plain.commonNumber(number) && plain.atEnd()) {
-        s = plain;
-        return number != 0;
-    }
+    bool value = false;
+    if (singleDigit(s, value)) return value;
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     return v.number != 0;
