@@ -424,7 +424,18 @@ const Directive* findConditional(std::string_view word) {
     word = withoutDot(word);
     const std::size_t n = word.size();
     if (n < SHORTEST_CONDITIONAL || n > LONGEST_CONDITIONAL) return nullptr;
-    const std::uint64_t lower = lowBytes(word) | caseBits(n);
+    // As lowBytes, but for two to six bytes only: fewer tests, and no call.
+    const char* d = word.data();
+    std::uint64_t bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        bytes = n >= 4 ? load<std::uint32_t>(d) | std::uint64_t{load<std::uint32_t>(d + n - 4)}
+                                                      << (8 * (n - 4))
+                       : load<std::uint16_t>(d) | std::uint64_t{load<std::uint16_t>(d + n - 2)}
+                                                      << (8 * (n - 2));
+    } else {
+        bytes = lowBytes(word);
+    }
+    const std::uint64_t lower = bytes | caseBits(n);
     for (const ConditionalRow& r : CONDITIONALS) {
         if (r.lower == lower) return r.directive;
     }
