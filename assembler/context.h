@@ -373,6 +373,7 @@ class Context : public SymbolSource {
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
   private:
+    // The errors of pushConditional and openConditional, kept out of their inline paths.
     void ifNestedTooDeep();
     void missingIf(std::string_view directive);
     bool reportUnknown();

@@ -214,6 +214,10 @@ const Instruction* Context::lookUpInstruction(std::string_view word) {
 
 Keyword Context::lookUpKeyword(std::string_view word) {
     Keyword k;
+    // IF and its kin, the words of conditional code, by their own lookup: cheaper than the
+    // whole table's, and it finds the same rows.
+    const char c = static_cast<char>(word[0] | 0x20);
+    if ((c == 'i' || c == 'e') && (k.directive = findConditional(word)) != nullptr) return k;
     k.directive = findDirective(word);
     if (k.directive != nullptr || word[0] == '.' || macros.empty()) return k;
     if (auto it = macros.find(word); it != macros.end()) k.macro = it->second.get();
