@@ -8,20 +8,14 @@
 
 namespace asm6 {
 
-void Context::pushConditional(bool active, bool parentActive) {
-    if (conditionals.size() >= MAX_IF_NESTING) {
-        fatalError("IF nested deeper than " + std::to_string(MAX_IF_NESTING));
-        return;
-    }
-    conditionals.push_back({active, active || !parentActive, parentActive, false, current});
+void ConditionalStack::grow() { room_.resize(room_.empty() ? 16 : 2 * room_.size()); }
+
+void Context::ifNestedTooDeep() {
+    fatalError("IF nested deeper than " + std::to_string(MAX_IF_NESTING));
 }
 
-Conditional* Context::openConditional(std::string_view directive) {
-    if (conditionals.size() <= frameIfBase()) {
-        definiteError(std::string(directive) + " without IF");
-        return nullptr;
-    }
-    return &conditionals.back();
+void Context::missingIf(std::string_view directive) {
+    definiteError(std::string(directive) + " without IF");
 }
 
 void Context::startRecordingMacro(MacroDefinition& macro) {

@@ -9,18 +9,31 @@ namespace asm6 {
 
 namespace {
 
+// "IF 0" and "IF 1", a block switched off or on by hand, are the commonest conditions: one
+// digit alone is read here, without the expression parser, which would give the same value and
+// leave the cursor at the same place (after the blanks that follow).
+bool singleDigit(Scanner& s, bool& value) {
+    const std::string_view t = s.text();
+    std::size_t p = s.position();
+    while (p < t.size() && isBlank(t[p])) ++p;
+    if (p >= t.size() || !isDigit(t[p])) return false;
+    const char digit = t[p++];
+    while (p < t.size() && isBlank(t[p])) ++p;
+    if (p < t.size() && t[p] != ';') return false;
+    value = digit != '0';
+    s.setPosition(p);
+    return true;
+}
+
 bool condition(Context& ctx, Scanner& s) {
+    bool value = false;
+    if (singleDigit(s, value)) return value;
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     return v.number != 0;
 }
 
 void definedTest(Context& ctx, Scanner& s, bool wanted) {
-    if (ctx.skipping()) {
-        consumeAll(s);
-        ctx.pushConditional(false, false);
-        return;
-    }
     std::string_view name = s.name();
     if (name.empty()) {
         ctx.definiteError("missing name to test");
@@ -32,12 +45,9 @@ void definedTest(Context& ctx, Scanner& s, bool wanted) {
 
 }  // namespace
 
+// IF, IFDEF and IFNDEF in skipped lines do not come here: whatever their operand, they open a
+// block that is skipped whole (handleSkippedLine).
 void doIf(Context& ctx, Scanner& s, std::string_view) {
-    if (ctx.skipping()) {
-        consumeAll(s);
-        ctx.pushConditional(false, false);
-        return;
-    }
     ctx.pushConditional(condition(ctx, s), true);
 }
 

@@ -72,6 +72,28 @@ struct Conditional {
     }
 };
 
+// The IF blocks open, innermost last. Every IF and ENDIF, skipped or not, opens or closes one,
+// so both are a store and a count: the room grows only when blocks nest deeper than ever before.
+class ConditionalStack {
+  public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    Conditional& back() { return room_[size_ - 1]; }
+    const Conditional& back() const { return room_[size_ - 1]; }
+    void push_back(const Conditional& c) {
+        if (size_ == room_.size()) grow();
+        room_[size_++] = c;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+
+  private:
+    void grow();
+
+    std::vector<Conditional> room_;
+    std::size_t size_ = 0;
+};
+
 // What a word at the start of a statement names; all null when nothing.
 struct Keyword {
     const Directive* directive = nullptr;
@@ -227,10 +249,22 @@ class Context final : public SymbolSource {
     // The changes that directives and the instruction encoder make to the state of the
     // assembly (assembly_state.cpp).
     // Opens an IF block at the current line; a fatal error past MAX_IF_NESTING.
-    void pushConditional(bool active, bool parentActive);
+    void pushConditional(bool active, bool parentActive) {
+        if (conditionals.size() >= MAX_IF_NESTING) {
+            ifNestedTooDeep();
+            return;
+        }
+        conditionals.push_back({active, active || !parentActive, parentActive, false, current});
+    }
     // The innermost IF block of the current frame, or nullptr (reported: "directive without
     // IF").
-    Conditional* openConditional(std::string_view directive);
+    Conditional* openConditional(std::string_view directive) {
+        if (conditionals.size() <= frameIfBase()) {
+            missingIf(directive);
+            return nullptr;
+        }
+        return &conditionals.back();
+    }
     void popConditional() { conditionals.pop_back(); }
     // Copies the lines that follow, up to the matching ENDM or ENDR, into macro or the body
     // of a REPT of count.
@@ -306,7 +340,7 @@ class Context final : public SymbolSource {
     bool inEnum = false;
     std::int64_t addressBeforeEnum = 0;
     SourceLine enumWhere;
-    std::vector<Conditional> conditionals;
+    ConditionalStack conditionals;
     std::vector<DeferredAssignment> deferred;
     // Fixups of the first pass (fixups.cpp).
     std::vector<Fixup> fixups;
@@ -359,6 +393,9 @@ class Context final : public SymbolSource {
     MacroDefinition discardedMacro;  // collects the body of a macro defined twice
 
   private:
+    // The errors of pushConditional and openConditional, kept out of their inline paths.
+    void ifNestedTooDeep();
+    void missingIf(std::string_view directive);
     bool reportUnknown();
     bool tooMuchWork();
     // Whether the work is still within the bound the sources read so far allow.

@@ -210,22 +210,57 @@ void doError(Context& ctx, Scanner& s, std::string_view) {
 }
 
 constexpr Directive DIRECTIVES[] = {
-    {"=", doAssign, false},       {"ALIGN", doAlign, false},   {"BASE", doBase, false},
-    {"BIN", doIncbin, false},     {"BYTE", doBytes, false},    {"DB", doBytes, false},
-    {"DC.B", doBytes, false},     {"DC.W", doWords, false},    {"DCB", doBytes, false},
-    {"DCW", doWords, false},      {"DH", doHighs, false},      {"DL", doLows, false},
-    {"DS.B", doDsb, false},       {"DS.W", doDsw, false},      {"DSB", doDsb, false},
-    {"DSW", doDsw, false},        {"DW", doWords, false},      {"ELSE", doElse, true},
-    {"ELSEIF", doElseif, true},   {"ENDE", doEnde, false},     {"ENDIF", doEndif, true},
-    {"ENDM", doEndm, false},      {"ENDR", doEndr, false},     {"ENUM", doEnum, false},
-    {"EQU", doEqu, false},        {"ERROR", doError, false},   {"FILLVALUE", doFillValue, false},
-    {"HEX", doHex, false},        {"IF", doIf, true},          {"IFDEF", doIfdef, true},
-    {"IFNDEF", doIfndef, true},   {"INCBIN", doIncbin, false}, {"INCLUDE", doInclude, false},
-    {"INCSRC", doInclude, false}, {"MACRO", doMacro, false},   {"ORG", doOrg, false},
-    {"PAD", doPad, false},        {"REPT", doRept, false},     {"WORD", doWords, false},
+    {"=", doAssign, false, false},
+    {"ALIGN", doAlign, false, false},
+    {"BASE", doBase, false, false},
+    {"BIN", doIncbin, false, false},
+    {"BYTE", doBytes, false, false},
+    {"DB", doBytes, false, false},
+    {"DC.B", doBytes, false, false},
+    {"DC.W", doWords, false, false},
+    {"DCB", doBytes, false, false},
+    {"DCW", doWords, false, false},
+    {"DH", doHighs, false, false},
+    {"DL", doLows, false, false},
+    {"DS.B", doDsb, false, false},
+    {"DS.W", doDsw, false, false},
+    {"DSB", doDsb, false, false},
+    {"DSW", doDsw, false, false},
+    {"DW", doWords, false, false},
+    {"ELSE", doElse, true, false},
+    {"ELSEIF", doElseif, true, false},
+    {"ENDE", doEnde, false, false},
+    {"ENDIF", doEndif, true, false},
+    {"ENDM", doEndm, false, false},
+    {"ENDR", doEndr, false, false},
+    {"ENUM", doEnum, false, false},
+    {"EQU", doEqu, false, false},
+    {"ERROR", doError, false, false},
+    {"FILLVALUE", doFillValue, false, false},
+    {"HEX", doHex, false, false},
+    {"IF", doIf, true, true},
+    {"IFDEF", doIfdef, true, true},
+    {"IFNDEF", doIfndef, true, true},
+    {"INCBIN", doIncbin, false, false},
+    {"INCLUDE", doInclude, false, false},
+    {"INCSRC", doInclude, false, false},
+    {"MACRO", doMacro, false, false},
+    {"ORG", doOrg, false, false},
+    {"PAD", doPad, false, false},
+    {"REPT", doRept, false, false},
+    {"WORD", doWords, false, false},
 };
 
 constexpr std::size_t DIRECTIVE_COUNT = std::size(DIRECTIVES);
+static_assert(
+    [] {
+        for (const Directive& d : DIRECTIVES) {
+            bool opens = d.handler == doIf || d.handler == doIfdef || d.handler == doIfndef;
+            if (d.opensIf != opens || (opens && !d.conditional)) return false;
+        }
+        return true;
+    }(),
+    "the rows of IF, IFDEF and IFNDEF open an IF block");
 static_assert(
     [] {
         for (std::size_t i = 1; i < DIRECTIVE_COUNT; ++i) {
@@ -244,7 +279,7 @@ constexpr std::size_t LONGEST = [] {
 }();
 static_assert(LONGEST == 9, "FILLVALUE");
 
-static_assert(LONGEST <= 16, "a name packs into two numbers");
+static_assert(LONGEST <= 9, "a name packs into two numbers, the second of one byte");
 
 constexpr std::uint32_t keyOf(const Directive& d) { return directiveKey(d.name); }
 
@@ -253,25 +288,41 @@ constexpr std::uint32_t keyOf(const Directive& d) { return directiveKey(d.name);
 constexpr auto HASH = buildPerfectHash<DIRECTIVE_SLOT_BITS, Directive>(DIRECTIVES, keyOf);
 static_assert(HASH.found, "every directive has a slot of its own");
 
+// Each row's name in lower case, and where its letters are: a word is the row's name when it
+// is with the case bit set at those places (and the same bytes elsewhere). A byte with the bit
+// set is a lower-case letter only if it was that letter in either case.
 struct PackedRow {
-    PackedName name;
+    PackedName lower;
+    PackedName letters;  // the case bit of each letter of the name
     std::size_t length;
 };
+constexpr PackedName letterBits(std::string_view upper) {
+    PackedName p;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (upper[i] >= 'A' && upper[i] <= 'Z')
+            (i < 8 ? p.low : p.high) |= 0x20ull << (8 * (i & 7));
+    }
+    return p;
+}
 constexpr auto PACKED = [] {
     std::array<PackedRow, DIRECTIVE_COUNT> rows{};
     for (std::size_t i = 0; i < DIRECTIVE_COUNT; ++i) {
-        rows[i] = {packName(DIRECTIVES[i].name), DIRECTIVES[i].name.size()};
+        std::string_view name = DIRECTIVES[i].name;
+        PackedName packed = packName(name), letters = letterBits(name);
+        rows[i] = {{packed.low | letters.low, packed.high | letters.high}, letters, name.size()};
     }
     return rows;
 }();
-
-constexpr auto UPPER_CASE = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[c] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return table;
-}();
-std::uint64_t upperByte(char c) { return UPPER_CASE[static_cast<unsigned char>(c)]; }
+static_assert(
+    [] {
+        for (const Directive& d : DIRECTIVES) {
+            for (char c : d.name) {
+                if (!(c >= 'A' && c <= 'Z') && c != '.' && c != '=') return false;
+            }
+        }
+        return true;
+    }(),
+    "names of upper-case letters, '.' and '=' (which have the case bit already)");
 
 template <class Word>
 Word load(const char* p) {
@@ -303,82 +354,21 @@ std::uint64_t lowBytes(std::string_view word) {
     return n == 1 ? static_cast<unsigned char>(d[0]) : 0;
 }
 
-// Each byte 'a' to 'z' of eight made upper case, every other byte left as it is: the high bit of
-// a byte of each sum says whether it is at least 'a', or past 'z' (bytes with the high bit set
-// are never letters).
-constexpr std::uint64_t EACH_BYTE = 0x0101010101010101ull;
-constexpr std::uint64_t upperCase(std::uint64_t bytes) {
-    const std::uint64_t low7 = bytes & (0x7F * EACH_BYTE);
-    const std::uint64_t fromA = low7 + (0x80 - 'a') * EACH_BYTE;
-    const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * EACH_BYTE;
-    const std::uint64_t lower = fromA & ~pastZ & ~bytes & (0x80 * EACH_BYTE);
-    return bytes ^ (lower >> 2);  // 0x80 >> 2 is the case bit
-}
-static_assert(upperCase(0x7B7A61605B5A4140ull) == 0x7B5A41605B5A4140ull, "only a-z change");
-static_assert(upperCase(0xFAE1DAC1FF00E0F0ull) == 0xFAE1DAC1FF00E0F0ull, "high bytes stay");
-
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
     word = withoutDot(word);
-    if (word.empty() || word.size() > LONGEST) return nullptr;
-    PackedName upper;
-    upper.low = upperCase(lowBytes(word));
-    for (std::size_t i = 8; i < word.size(); ++i) upper.high |= upperByte(word[i]) << (8 * (i - 8));
-    int row = HASH.rowOf(directiveKey(upper, word.size()));
-    if (row < 0 || PACKED[row].length != word.size() || !(PACKED[row].name == upper)) {
+    const std::size_t n = word.size();
+    if (n - 1 >= LONGEST) return nullptr;  // empty (the size wraps) or too long
+    const PackedName bytes{lowBytes(word), n > 8 ? static_cast<unsigned char>(word[8]) : 0u};
+    const int row = HASH.rowOf(directiveKey(withCaseBits(bytes, n), n));
+    if (row < 0) return nullptr;
+    const PackedRow& r = PACKED[row];
+    if (r.length != n || (bytes.low | r.letters.low) != r.lower.low ||
+        (bytes.high | r.letters.high) != r.lower.high) {
         return nullptr;
     }
     return &DIRECTIVES[row];
-}
-
-namespace {
-
-struct ConditionalRow {
-    std::uint64_t upper;  // packName(name).low: every name is shorter than eight
-    const Directive* directive;
-};
-constexpr std::size_t CONDITIONAL_COUNT = [] {
-    std::size_t n = 0;
-    for (const Directive& d : DIRECTIVES) n += d.conditional ? 1 : 0;
-    return n;
-}();
-constexpr auto CONDITIONALS = [] {
-    std::array<ConditionalRow, CONDITIONAL_COUNT> rows{};
-    std::size_t n = 0;
-    for (const Directive& d : DIRECTIVES) {
-        if (d.conditional) rows[n++] = {packName(d.name).low, &d};
-    }
-    return rows;
-}();
-constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
-constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
-static_assert(
-    [] {
-        for (const ConditionalRow& r : CONDITIONALS) {
-            std::string_view n = r.directive->name;
-            if (n.size() < SHORTEST_CONDITIONAL || n.size() > LONGEST_CONDITIONAL) return false;
-            if (n[0] != 'I' && n[0] != 'E') return false;
-            for (char c : n) {
-                if (c < 'A' || c > 'Z') return false;
-            }
-        }
-        return true;
-    }(),
-    "IF and its kin: two to six letters, starting with I or E");
-
-}  // namespace
-
-const Directive* findConditional(std::string_view word) {
-    word = withoutDot(word);
-    if (word.size() < SHORTEST_CONDITIONAL || word.size() > LONGEST_CONDITIONAL) return nullptr;
-    char first = static_cast<char>(word[0] | 0x20);
-    if (first != 'i' && first != 'e') return nullptr;
-    const std::uint64_t upper = upperCase(lowBytes(word));
-    for (const ConditionalRow& r : CONDITIONALS) {
-        if (r.upper == upper) return r.directive;
-    }
-    return nullptr;
 }
 
 namespace {
@@ -388,6 +378,72 @@ constexpr std::size_t rowNamed(std::string_view name) {
     while (row < DIRECTIVE_COUNT && DIRECTIVES[row].name != name) ++row;
     return row;
 }
+
+// IF and its kin, the commonest first: skipped lines look for them and nothing else.
+constexpr std::string_view CONDITIONAL_NAMES[] = {"IF",    "ENDIF",  "ELSE",
+                                                  "IFDEF", "IFNDEF", "ELSEIF"};
+constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
+constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
+static_assert(
+    [] {
+        std::size_t conditionals = 0;
+        for (const Directive& d : DIRECTIVES) conditionals += d.conditional ? 1 : 0;
+        if (conditionals != std::size(CONDITIONAL_NAMES)) return false;
+        for (std::string_view n : CONDITIONAL_NAMES) {
+            std::size_t row = rowNamed(n);
+            if (row == DIRECTIVE_COUNT || !DIRECTIVES[row].conditional) return false;
+            if (n.size() < SHORTEST_CONDITIONAL || n.size() > LONGEST_CONDITIONAL) return false;
+            if (n[0] != 'I' && n[0] != 'E') return false;
+            for (char c : n) {
+                if (c < 'A' || c > 'Z') return false;
+            }
+        }
+        return true;
+    }(),
+    "IF and its kin: every conditional row, two to six letters, starting with I or E");
+
+// The names are letters only, so a word is one of them when it is with the case bit of each of
+// its bytes set: a byte with the bit set is a lower-case letter only if it was that letter in
+// either case.
+struct ConditionalRow {
+    std::uint64_t lower;  // the name packed as packName packs it, in lower case
+    const Directive* directive;
+};
+constexpr auto CONDITIONALS = [] {
+    std::array<ConditionalRow, std::size(CONDITIONAL_NAMES)> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Directive& d = DIRECTIVES[rowNamed(CONDITIONAL_NAMES[i])];
+        rows[i] = {packName(d.name).low | caseBits(d.name.size()), &d};
+    }
+    return rows;
+}();
+
+}  // namespace
+
+const Directive* findConditional(std::string_view word) {
+    word = withoutDot(word);
+    const std::size_t n = word.size();
+    if (n < SHORTEST_CONDITIONAL || n > LONGEST_CONDITIONAL) return nullptr;
+    // As lowBytes, but for two to six bytes only: fewer tests, and no call.
+    const char* d = word.data();
+    std::uint64_t bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        bytes = n >= 4 ? load<std::uint32_t>(d) | std::uint64_t{load<std::uint32_t>(d + n - 4)}
+                                                      << (8 * (n - 4))
+                       : load<std::uint16_t>(d) | std::uint64_t{load<std::uint16_t>(d + n - 2)}
+                                                      << (8 * (n - 2));
+    } else {
+        bytes = lowBytes(word);
+    }
+    const std::uint64_t lower = bytes | caseBits(n);
+    for (const ConditionalRow& r : CONDITIONALS) {
+        if (r.lower == lower) return r.directive;
+    }
+    return nullptr;
+}
+
+namespace {
+
 constexpr std::size_t ASSIGNMENT_ROW = rowNamed("=");
 constexpr std::size_t EQU_ROW = rowNamed("EQU");
 static_assert(ASSIGNMENT_ROW < DIRECTIVE_COUNT && EQU_ROW < DIRECTIVE_COUNT, "both in the table");

@@ -21,6 +21,7 @@ struct Directive {
     std::string_view name;  // upper case
     DirectiveHandler handler;
     bool conditional;  // IF and its kin: also handled in lines that are skipped
+    bool opensIf;      // IF, IFDEF, IFNDEF: in a skipped line, opens a block skipped whole
 };
 
 // The directive of a word, case-insensitive and with or without a leading '.'; nullptr if none.
@@ -37,29 +38,41 @@ const Directive& equDirective();
 // Every row, in alphabetical order.
 std::span<const Directive> directiveTable();
 
-// An upper-case name of at most 16 characters as two numbers, its bytes in order from the
-// low end, zeros after: a row is then compared with a word by two comparisons.
+// A name of at most 16 characters as two numbers, its bytes in order from the low end, zeros
+// after: a row is then compared with a word by two comparisons.
 struct PackedName {
     std::uint64_t low = 0, high = 0;
     friend constexpr bool operator==(const PackedName&, const PackedName&) = default;
 };
-constexpr PackedName packName(std::string_view upper) {
+constexpr PackedName packName(std::string_view name) {
     PackedName p;
-    for (std::size_t i = 0; i < upper.size() && i < 16; ++i) {
-        std::uint64_t byte = static_cast<unsigned char>(upper[i]);
+    for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
+        std::uint64_t byte = static_cast<unsigned char>(name[i]);
         (i < 8 ? p.low : p.high) |= byte << (8 * (i & 7));
     }
     return p;
 }
 
-// How findDirective hashes the table: a number folded from the packed name and its length,
-// and the slots, 2^DIRECTIVE_SLOT_BITS of them.
-constexpr std::uint32_t directiveKey(const PackedName& p, std::size_t length) {
-    std::uint64_t h = (p.low ^ (p.high * 0x9E3779B97F4A7C15ull) ^ length) * 0xD6E8FEB86659FD93ull;
+// The case bit (0x20) of each of the first n bytes of eight.
+constexpr std::uint64_t caseBits(std::size_t n) {
+    if (n == 0) return 0;
+    return n >= 8 ? 0x2020202020202020ull : 0x2020202020202020ull >> (8 * (8 - n));
+}
+// A packed name of length bytes with the case bit of each byte set: the same for a word in any
+// case (a letter becomes lower case; the names' other characters, '.' and '=', have it already).
+constexpr PackedName withCaseBits(const PackedName& p, std::size_t length) {
+    return {p.low | caseBits(length), p.high | caseBits(length > 8 ? length - 8 : 0)};
+}
+
+// How findDirective hashes the table: a number folded from the packed name, its case bits
+// set, and its length; and the slots, 2^DIRECTIVE_SLOT_BITS of them.
+constexpr std::uint32_t directiveKey(const PackedName& withCase, std::size_t length) {
+    std::uint64_t h =
+        (withCase.low ^ (withCase.high * 0x9E3779B97F4A7C15ull) ^ length) * 0xD6E8FEB86659FD93ull;
     return static_cast<std::uint32_t>(h >> 32);
 }
-constexpr std::uint32_t directiveKey(std::string_view upper) {
-    return directiveKey(packName(upper), upper.size());
+constexpr std::uint32_t directiveKey(std::string_view name) {
+    return directiveKey(withCaseBits(packName(name), name.size()), name.size());
 }
 constexpr int DIRECTIVE_SLOT_BITS = 8;
 

@@ -70,24 +70,83 @@ std::string_view keyWord(Scanner& s, std::string_view& second) {
     return first;
 }
 
+// Whether a word may be IF or one of its kin: most words of skipped lines are not, which their
+// first character tells without a lookup.
+bool mayBeConditional(std::string_view word) {
+    if (word.empty()) return false;
+    const char c = static_cast<char>(word[0] | 0x20);  // '.' has the case bit already
+    return c == 'i' || c == 'e' || c == '.';
+}
+
+const Directive* conditionalNamed(std::string_view word) {
+    return mayBeConditional(word) ? findConditional(word) : nullptr;
+}
+
+// Positions in a skipped line, read as a Scanner would read them but kept in registers (a
+// Scanner handed to a directive lives in memory): most skipped lines are passed over at once.
+struct SkippedLineCursor {
+    std::string_view text;
+
+    std::size_t blanksEnd(std::size_t p) const {
+        while (p < text.size() && isBlank(text[p])) ++p;
+        return p;
+    }
+    std::size_t indentationEnd() const {  // four spaces at a time, as they mostly come
+        std::size_t p = 0;
+        while (text.size() - p >= 4 && std::memcmp(text.data() + p, "    ", 4) == 0) p += 4;
+        return blanksEnd(p);
+    }
+    // The keyword at start (empty when none), as Scanner::keywordHere reads it; end is after it.
+    std::string_view keywordAt(std::size_t start, std::size_t& end) const {
+        std::size_t p = start;
+        if (p < text.size() && (isNameStart(text[p]) || text[p] == '.')) {
+            ++p;
+            while (p < text.size() && isNameChar(text[p])) ++p;
+            if (p == start + 1 && text[start] == '.') p = Scanner::loneDotEnd(text, p);
+        }
+        end = p;
+        return std::string_view(text.data() + start, p - start);
+    }
+};
+
+// IF or one of its kin where it may stand in a skipped line: first, or after a label ("label:
+// IF", "label IF"). word is the first word (after "label:" the one after it); operand is where
+// the directive's operand starts, where a Scanner would have been left.
+const Directive* skippedConditional(std::string_view text, std::string_view& word,
+                                    std::size_t& operand) {
+    const SkippedLineCursor line{text};
+    std::size_t end = 0;
+    word = line.keywordAt(line.indentationEnd(), end);
+    std::size_t p = line.blanksEnd(end);
+    if (p < text.size() && text[p] == ':') {
+        word = line.keywordAt(line.blanksEnd(p + 1), end);
+        p = end;
+    }
+    if (const Directive* d = conditionalNamed(word)) {
+        operand = p;
+        return d;
+    }
+    const Directive* d = conditionalNamed(line.keywordAt(line.blanksEnd(p), end));  // "label IF"
+    operand = end;
+    return d;
+}
+
 }  // namespace
 
 void Context::handleSkippedLine(std::string_view text) {
-    Scanner s(text);
-    s.skipIndentation();
-    std::string_view word = s.keywordHere();
-    if (s.accept(':')) word = s.keyword();
-    const Directive* d = findConditional(word);
-    if (d == nullptr) {
-        d = findConditional(s.keyword());  // "label IF ..." without a colon
-        if (d == nullptr) return;
+    std::string_view word;
+    std::size_t operand = 0;
+    const Directive* d = skippedConditional(text, word, operand);
+    if (d == nullptr) return;
+    if (d->opensIf) {
+        pushConditional(false, false);  // a block inside a skipped one is skipped whole
+        return;
     }
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
     // EQU names replaced.
     if (d->handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
         conditionals.back().parentActive && !conditionals.back().anyTaken) {
         std::string_view replaced = text.substr(0, commentStart(text));
-        std::size_t operand = s.position();
         std::string_view rest =
             replaced.substr(operand < replaced.size() ? operand : replaced.size());
         if (!replaceEqus(rest)) return;
@@ -95,6 +154,8 @@ void Context::handleSkippedLine(std::string_view text) {
         d->handler(*this, r, word);
         return;
     }
+    Scanner s(text);
+    s.setPosition(operand);
     d->handler(*this, s, word);
 }
 
@@ -195,6 +256,10 @@ Keyword Context::lookUpKeyword(std::string_view word) {
         k.macro = macroIndex.find(word);
         if (k.macro != nullptr) return k;
     }
+    // IF and its kin, the words of conditional code, by their own lookup: cheaper than the
+    // whole table's, and it finds the same rows.
+    const char c = static_cast<char>(word[0] | 0x20);
+    if ((c == 'i' || c == 'e') && (k.directive = findConditional(word)) != nullptr) return k;
     k.directive = findDirective(word);
     return k;
 }

@@ -22,16 +22,13 @@ bool Scanner::acceptWord(std::string_view word) {
     return false;
 }
 
-std::string_view Scanner::afterLoneDot(std::string_view dot) {
-    std::size_t start = pos_ - 1;
-    std::size_t afterDot = pos_;
-    skipBlanks();
-    if (pos_ == afterDot || pos_ >= text_.size() || !isNameStart(text_[pos_])) {
-        pos_ = afterDot;
-        return dot;
-    }
-    name();
-    return text_.substr(start, pos_ - start);
+std::size_t Scanner::loneDotEnd(std::string_view text, std::size_t afterDot) {
+    std::size_t p = afterDot;
+    while (p < text.size() && isBlank(text[p])) ++p;
+    if (p == afterDot || p >= text.size() || !isNameStart(text[p])) return afterDot;
+    ++p;
+    while (p < text.size() && isNameChar(text[p])) ++p;
+    return p;
 }
 
 bool Scanner::acceptDirective(std::string_view word) {

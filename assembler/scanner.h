@@ -163,8 +163,14 @@ class Scanner {
     std::string_view keywordHere() {
         std::string_view n = nameHere();
         if (n.size() != 1 || n[0] != '.') return n;
-        return afterLoneDot(n);
+        const std::size_t dot = pos_ - 1;
+        pos_ = loneDotEnd(text_, pos_);
+        return std::string_view(text_.data() + dot, pos_ - dot);
     }
+    // Where a directive written with blanks after its dot ends, the dot ending at afterDot
+    // (afterDot when no name follows the blanks). Static, so that the cursor of a scanner
+    // calling it can stay in a register.
+    static std::size_t loneDotEnd(std::string_view text, std::size_t afterDot);
     // Skips blanks; consumes the directive word (with or without its dot, ". equ" too) when
     // it equals word, ignoring case.
     bool acceptDirective(std::string_view word);
@@ -208,7 +214,6 @@ class Scanner {
     std::string_view upcoming() const;
 
   private:
-    std::string_view afterLoneDot(std::string_view dot);
     // The commonest numbers: "$" and up to eight hex digits, or up to nine decimal digits,
     // with no name character after them. False leaves the rest (suffixes, binary, errors, long
     // numbers) to longNumber.

@@ -194,6 +194,13 @@ TEST(AssemblerBytes, Conditionals) {
         {"x = 3\nif x > 2 && x < 5\ndb x\nendif", "03"},
         {"FOO = 1\nif 0\ndb 1\nelseif FOO\ndb 2\nendif", "02"},
         {"if 0\nlabel: if 1\ndb 1\nendif\nelse\ndb 2\nendif", "02"},
+        {"if 0\nlabel if 1\ndb 1\nendif\nelse\ndb 2\nendif", "02"},
+        {"if 0\n. if 1\ndb 1\n. endif\nelse\ndb 2\nendif", "02"},
+        {"if 0\n\tIfDef\ndb 1\nEndIf\nelse\ndb 2\nendif", "02"},  // skipped: no name needed
+        {"if 1 ; c\ndb 1\nendif", "01"},
+        {"if\t0\t\ndb 1\nelse\ndb 2\nendif", "02"},
+        {"if 2\ndb 1\nendif", "01"},
+        {"if 0+1\ndb 1\nendif", "01"},
     });
 }
 

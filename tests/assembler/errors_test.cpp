@@ -139,6 +139,13 @@ TEST(AssemblerErrors, Blocks) {
         {"macro lda\nendm", "1: 'lda' is an instruction or directive, not a macro name\n"},
         {"macro m a\n db a\nendm\n m \"open", "2: missing closing quote\n"},
         {"macro m\n if 1\nendm\n m", "2: IF without ENDIF\n"},
+        {"if 1 2\nendif", "1: unexpected '2' after the operand\n"},
+        // In a skipped block an IF opens a block of its own wherever it stands: the ENDIF
+        // closes that one, and the outer IF is left open.
+        {"if 0\nif 0\nendif", "1: IF without ENDIF\n"},
+        {"if 0\n lab if 1\nendif", "1: IF without ENDIF\n"},
+        {"if 0\n lab: if 1\nendif", "1: IF without ENDIF\n"},
+        {"if 0\n. if 1\nendif", "1: IF without ENDIF\n"},
     });
 }
 

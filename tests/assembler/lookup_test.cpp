@@ -2,6 +2,7 @@
 // however close (the lookups hash the word, so near misses land on real entries).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -98,11 +99,43 @@ TEST(AssemblerLookup, NoOtherWordIsADirective) {
     }
 }
 
+// Each directive name with the case bit (0x20) of one character flipped: the lookups compare
+// words with that bit set, which must make only letters match in either case ('.' and '=' have
+// the bit; with it cleared they are control characters).
+std::set<std::string> caseBitFlips() {
+    std::set<std::string> words;
+    for (const std::string& d : DIRECTIVE_NAMES) {
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            std::string w = d;
+            w[i] = static_cast<char>(w[i] ^ 0x20);
+            words.insert(w);
+        }
+    }
+    return words;
+}
+
+TEST(AssemblerLookup, OnlyLettersMatchInEitherCase) {
+    for (const std::string& d : DIRECTIVE_NAMES) {
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            std::string w = d;
+            w[i] = static_cast<char>(w[i] ^ 0x20);
+            const asm6::Directive* found = asm6::findDirective(w);
+            if (std::isalpha(static_cast<unsigned char>(d[i]))) {
+                ASSERT_NE(found, nullptr) << w;
+                EXPECT_EQ(found->name, d) << w;
+            } else {
+                EXPECT_EQ(found, nullptr) << w;
+            }
+        }
+    }
+}
+
 // Lines skipped by IF look for IF and its kin through a lookup of their own: it must find
 // exactly what the whole table finds among them, for every word, including the characters
 // next to the letters whose case bit would make them letters and bytes with the high bit set.
 TEST(AssemblerLookup, ConditionalLookupAgreesWithTheWholeTable) {
     std::set<std::string> words = nearDirectiveNames();
+    words.merge(caseBitFlips());
     for (const std::string& d : DIRECTIVE_NAMES) {
         for (const std::string& w : {d, lower(d), "." + d, ". " + lower(d), lower(d) + " "}) {
             words.insert(w);
