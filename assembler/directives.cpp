@@ -255,7 +255,9 @@ constexpr std::size_t DIRECTIVE_COUNT = std::size(DIRECTIVES);
 static_assert(
     [] {
         for (const Directive& d : DIRECTIVES) {
-            bool opens = d.handler == doIf || d.handler == doIfdef || d.handler == doIfndef;
+            // By name: handlers cannot be compared at compile time in every build.
+            std::string_view n = d.name;
+            bool opens = n == "IF" || n == "IFDEF" || n == "IFNDEF";
             if (d.opensIf != opens || (opens && !d.conditional)) return false;
         }
         return true;

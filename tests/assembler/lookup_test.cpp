@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "directive_handlers.h"
 #include "directives.h"
 #include "opcode_table.h"
 
@@ -157,6 +158,19 @@ TEST(AssemblerLookup, ConditionalLookupAgreesWithTheWholeTable) {
         conditionals += expected != nullptr ? 1 : 0;
     }
     EXPECT_GT(conditionals, 0);
+}
+
+// A skipped IF opens a block skipped whole: the flag must sit on exactly the rows whose handler
+// opens one.
+TEST(AssemblerLookup, ExactlyTheIfHandlersOpenABlock) {
+    int opening = 0;
+    for (const asm6::Directive& d : asm6::directiveTable()) {
+        bool opens =
+            d.handler == asm6::doIf || d.handler == asm6::doIfdef || d.handler == asm6::doIfndef;
+        EXPECT_EQ(d.opensIf, opens) << d.name;
+        opening += opens ? 1 : 0;
+    }
+    EXPECT_EQ(opening, 3);
 }
 
 }  // namespace
