@@ -1,6 +1,7 @@
 #include "symbol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 namespace asm6 {
@@ -47,15 +48,19 @@ const char* SymbolTable::keep(std::string_view name) {
 }
 
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+    if ((count_ + 1) * 2 > slots_.size()) grow();  // at most half full: short probes
     std::uint32_t hash = hashOf(scope, name);
     Slot* slot = slotFor(scope, name, hash);
     if (slot->entry != 0) return entry(slot->entry - 1).symbol;
     if ((count_ & (CHUNK_ENTRIES - 1)) == 0) {
         chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
     }
-    Entry* e = new (&entry(count_)) Entry{
-        keep(name.text), name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
+    Entry* e = new (&entry(count_))
+        Entry{nullptr, name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
+    // A name that fits the head is spelled by it (its first byte lowest, so first in memory
+    // on a little-endian machine): nothing to copy.
+    const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
+    e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
     ++count_;
     *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
     std::size_t word = scope >> 6;
