@@ -26,28 +26,30 @@ void Context::leaveScopes() {
 bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
                         bool forwardBefore) {
     auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
-    Fixup f{kind,
-            localScope,
-            u32(outputAt),
-            static_cast<std::uint32_t>(currentAddressStart),
-            u32(fixupText.size()),
-            u32(text.size()),
-            u32(fixupScopes.size()),
-            0,
-            u32(fixupNameless.size()),
-            u32(namelessUses.size())};
-    std::size_t textStart = fixupText.size();
+    Fixup& f = fixups.emplace_back();
+    f.kind = kind;
+    f.localScope = localScope;
+    f.output = u32(outputAt);
+    f.address = static_cast<std::uint32_t>(currentAddressStart);
+    f.text = u32(fixupText.size());
+    f.textLength = u32(text.size());
     fixupText.append(text);
-    for (std::size_t i = 0; i < depth; ++i) {
-        if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
+    f.scopes = u32(fixupScopes.size());
+    if (expansionFrames > 0) {  // outside macros and REPTs the line has no scopes to keep
+        for (std::size_t i = 0; i < depth; ++i) {
+            if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
+        }
     }
     f.scopeCount = u32(fixupScopes.size() - f.scopes);
-    for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
-        std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
-        fixupNameless.push_back({u32(textStart + at), u32(use.spelling.size()), use.index});
+    f.nameless = u32(fixupNameless.size());
+    f.namelessCount = u32(namelessUses.size());
+    if (!namelessUses.empty()) {
+        for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
+            std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
+            fixupNameless.push_back({f.text + u32(at), u32(use.spelling.size()), use.index});
+        }
+        namelessUses.clear();
     }
-    namelessUses.clear();
-    fixups.push_back(f);
     usedForward = forwardBefore;  // this value no longer needs another pass
     return true;
 }
@@ -95,7 +97,8 @@ bool Context::valueOf(std::string_view text, Value& v) {
 
 bool Context::applyFixups() {
     bool ok = true;
-    for (const Fixup& f : fixups) {
+    for (std::size_t i = 0; i < fixups.size(); ++i) {
+        const Fixup& f = fixups[i];
         enterScopes(fixupScopes.data() + f.scopes, f.scopeCount, f.localScope,
                     static_cast<std::int64_t>(f.address));
         resolvingNameless = fixupNameless.data() + f.nameless;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 namespace asm6 {
@@ -42,9 +43,21 @@ const char* SymbolTable::keep(std::string_view name) {
         blockSize_ = NAME_BLOCK_BYTES;
     }
     char* at = nameBlocks_.back().get() + blockUsed_;
-    std::copy(name.begin(), name.end(), at);
+    copyName(name, at);
     blockUsed_ += name.size();
     return at;
+}
+
+void SymbolTable::copyName(std::string_view name, char* to) {
+    const std::size_t n = name.size();
+    if (n > 8 && n <= 16) {  // most kept names: two words, which may overlap, and no call
+        std::uint64_t first = SymbolName::load(name.data());
+        std::uint64_t last = SymbolName::load(name.data() + n - 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + n - 8, &last, 8);
+        return;
+    }
+    std::copy(name.begin(), name.end(), to);
 }
 
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {

@@ -139,6 +139,7 @@ class SymbolTable {
     }
     void grow();
     const char* keep(std::string_view name);
+    static void copyName(std::string_view name, char* to);
 
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
     // a lookup there would probe the table to its next empty slot for nothing.
