@@ -81,11 +81,15 @@ bool fits(Fixup::Kind kind, std::int64_t n) {
 // Most kept texts are one name (a label further on), whose value is looked up here as the
 // parser would look it up; the rest go to the parser.
 bool Context::valueOf(std::string_view text, Value& v) {
-    std::size_t end = text.size();
-    while (end > 0 && isBlank(text[end - 1])) --end;
-    bool oneName = end > 0 && isNameStart(text[0]);
-    for (std::size_t i = 1; i < end && oneName; ++i) oneName = isNameChar(text[i]);
-    if (!oneName) {
+    // A name, then only blanks.
+    std::size_t end = 0;
+    if (!text.empty() && isNameStart(text[0])) {
+        end = 1;
+        while (end < text.size() && isNameChar(text[end])) ++end;
+    }
+    std::size_t rest = end;
+    while (rest < text.size() && isBlank(text[rest])) ++rest;
+    if (end == 0 || rest != text.size()) {
         Scanner s(text);
         return parser.parse(s, v);
     }
