@@ -12,6 +12,7 @@
 
 #include "assembler.h"
 #include "assembly_limits.h"
+#include "block_list.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "expression.h"
@@ -343,7 +344,7 @@ class Context final : public SymbolSource {
     ConditionalStack conditionals;
     std::vector<DeferredAssignment> deferred;
     // Fixups of the first pass (fixups.cpp).
-    std::vector<Fixup> fixups;
+    BlockList<Fixup> fixups;
     std::string fixupText;
     std::vector<std::uint32_t> fixupScopes;
     std::vector<KeptNamelessUse> fixupNameless;

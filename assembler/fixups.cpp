@@ -27,28 +27,30 @@ void Context::leaveScopes() {
 bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
                         bool forwardBefore) {
     auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
-    Fixup f{kind,
-            localScope,
-            u32(outputAt),
-            static_cast<std::uint32_t>(currentAddressStart),
-            u32(fixupText.size()),
-            u32(text.size()),
-            u32(fixupScopes.size()),
-            0,
-            u32(fixupNameless.size()),
-            u32(namelessUses.size())};
-    std::size_t textStart = fixupText.size();
+    Fixup& f = fixups.emplace_back();
+    f.kind = kind;
+    f.localScope = localScope;
+    f.output = u32(outputAt);
+    f.address = static_cast<std::uint32_t>(currentAddressStart);
+    f.text = u32(fixupText.size());
+    f.textLength = u32(text.size());
     fixupText.append(text);
-    for (std::size_t i = 0; i < depth; ++i) {
-        if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
+    f.scopes = u32(fixupScopes.size());
+    if (expansionFrames > 0) {  // outside macros and REPTs the line has no scopes to keep
+        for (std::size_t i = 0; i < depth; ++i) {
+            if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
+        }
     }
     f.scopeCount = u32(fixupScopes.size() - f.scopes);
-    for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
-        std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
-        fixupNameless.push_back({u32(textStart + at), u32(use.spelling.size()), use.index});
+    f.nameless = u32(fixupNameless.size());
+    f.namelessCount = u32(namelessUses.size());
+    if (!namelessUses.empty()) {
+        for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
+            std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
+            fixupNameless.push_back({f.text + u32(at), u32(use.spelling.size()), use.index});
+        }
+        namelessUses.clear();
     }
-    namelessUses.clear();
-    fixups.push_back(f);
     usedForward = forwardBefore;  // this value no longer needs another pass
     return true;
 }
@@ -80,11 +82,15 @@ bool fits(Fixup::Kind kind, std::int64_t n) {
 // Most kept texts are one name (a label further on), whose value is looked up here as the
 // parser would look it up; the rest go to the parser.
 bool Context::valueOf(std::string_view text, Value& v) {
-    std::size_t end = text.size();
-    while (end > 0 && isBlank(text[end - 1])) --end;
-    bool oneName = end > 0 && isNameStart(text[0]);
-    for (std::size_t i = 1; i < end && oneName; ++i) oneName = isNameChar(text[i]);
-    if (!oneName) {
+    // A name, then only blanks.
+    std::size_t end = 0;
+    if (!text.empty() && isNameStart(text[0])) {
+        end = 1;
+        while (end < text.size() && isNameChar(text[end])) ++end;
+    }
+    std::size_t rest = end;
+    while (rest < text.size() && isBlank(text[rest])) ++rest;
+    if (end == 0 || rest != text.size()) {
         Scanner s(text);
         return parser.parse(s, v);
     }
@@ -96,7 +102,8 @@ bool Context::valueOf(std::string_view text, Value& v) {
 
 bool Context::applyFixups() {
     bool ok = true;
-    for (const Fixup& f : fixups) {
+    for (std::size_t i = 0; i < fixups.size(); ++i) {
+        const Fixup& f = fixups[i];
         enterScopes(fixupScopes.data() + f.scopes, f.scopeCount, f.localScope,
                     static_cast<std::int64_t>(f.address));
         resolvingNameless = fixupNameless.data() + f.nameless;

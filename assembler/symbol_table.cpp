@@ -1,6 +1,8 @@
 #include "symbol_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace asm6 {
@@ -41,21 +43,37 @@ const char* SymbolTable::keep(std::string_view name) {
         blockSize_ = NAME_BLOCK_BYTES;
     }
     char* at = nameBlocks_.back().get() + blockUsed_;
-    std::copy(name.begin(), name.end(), at);
+    copyName(name, at);
     blockUsed_ += name.size();
     return at;
 }
 
+void SymbolTable::copyName(std::string_view name, char* to) {
+    const std::size_t n = name.size();
+    if (n > 8 && n <= 16) {  // most kept names: two words, which may overlap, and no call
+        std::uint64_t first = SymbolName::load(name.data());
+        std::uint64_t last = SymbolName::load(name.data() + n - 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + n - 8, &last, 8);
+        return;
+    }
+    std::copy(name.begin(), name.end(), to);
+}
+
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) grow();  // at most three quarters full
+    if ((count_ + 1) * 2 > slots_.size()) grow();  // at most half full: short probes
     std::uint32_t hash = hashOf(scope, name);
     Slot* slot = slotFor(scope, name, hash);
     if (slot->entry != 0) return entry(slot->entry - 1).symbol;
     if ((count_ & (CHUNK_ENTRIES - 1)) == 0) {
         chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
     }
-    Entry* e = new (&entry(count_)) Entry{
-        keep(name.text), name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
+    Entry* e = new (&entry(count_))
+        Entry{nullptr, name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
+    // A name that fits the head is spelled by it (its first byte lowest, so first in memory
+    // on a little-endian machine): nothing to copy.
+    const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
+    e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
     ++count_;
     *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
     std::size_t word = scope >> 6;

@@ -47,7 +47,7 @@ class SymbolTable {
 
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
-    Symbol* find(std::uint32_t scope, const SymbolName& name) {
+    [[gnu::always_inline]] Symbol* find(std::uint32_t scope, const SymbolName& name) {
         if (!mayHave(scope)) return nullptr;
         const std::uint32_t hash = hashOf(scope, name);
         const std::size_t mask = slots_.size() - 1;
@@ -92,9 +92,10 @@ class SymbolTable {
 
   private:
     // Open addressing over entry numbers, with the hash in the slot so that a probe rarely
-    // touches an entry; entries in chunks that never move, names in blocks of their own.
+    // touches an entry; entries in chunks that never move, names longer than the head in
+    // blocks of their own.
     struct Entry {
-        const char* name;
+        const char* name;    // into a name block, or at head
         std::uint64_t head;  // as SymbolName::head
         std::uint32_t length;
         std::uint32_t scope;
@@ -138,6 +139,7 @@ class SymbolTable {
     }
     void grow();
     const char* keep(std::string_view name);
+    static void copyName(std::string_view name, char* to);
 
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
     // a lookup there would probe the table to its next empty slot for nothing.

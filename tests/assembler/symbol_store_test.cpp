@@ -1,0 +1,98 @@
+// Where the assembler keeps its names and fixups: every symbol is found again under its own
+// name, in its own scope, whatever its length (short names are spelled by the entry itself,
+// longer ones are copied); and a list in blocks keeps every item in place as it grows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "block_list.h"
+#include "symbol_table.h"
+
+namespace {
+
+using asm6::BlockList;
+using asm6::Symbol;
+using asm6::SymbolTable;
+
+// Names around the lengths where the way they are kept changes (8: the head; 16: two words),
+// with ones that share their first eight or sixteen bytes.
+std::vector<std::string> namesOfEveryLength() {
+    std::vector<std::string> names;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz_0123456789";
+    for (std::size_t n = 1; n <= letters.size(); ++n) {
+        names.push_back(letters.substr(0, n));
+        names.push_back(letters.substr(0, n - 1) + "Z");
+    }
+    return names;
+}
+
+TEST(SymbolStore, EveryNameIsFoundUnderItsOwnSpellingInItsOwnScope) {
+    SymbolTable table;
+    const std::vector<std::string> names = namesOfEveryLength();
+    std::int32_t value = 0;
+    for (std::uint32_t scope : {0u, 5u}) {
+        for (const std::string& name : names) table.obtain(scope, name).value = ++value;
+    }
+    EXPECT_EQ(table.size(), 2 * names.size());
+    value = 0;
+    for (std::uint32_t scope : {0u, 5u}) {
+        for (const std::string& name : names) {
+            ++value;
+            Symbol* s = table.find(scope, name);
+            ASSERT_NE(s, nullptr) << name;
+            EXPECT_EQ(s->value, value) << name << " in scope " << scope;
+            EXPECT_EQ(&table.obtain(scope, name), s) << name;
+        }
+    }
+    EXPECT_EQ(table.find(1, "abc"), nullptr);
+    EXPECT_EQ(table.find(0, "abcd_"), nullptr);
+    EXPECT_EQ(table.find(0, std::string(40, 'a')), nullptr);
+}
+
+TEST(SymbolStore, TheFirstSymbolThatMovedIsNamedAsItWasSpelled) {
+    for (const std::string& name : namesOfEveryLength()) {
+        SymbolTable table;
+        Symbol& kept = table.obtain(0, "kept");
+        kept.definedPass = 1;
+        table.settle(1);
+        kept.definedPass = 2;
+        Symbol& moved = table.obtain(0, name);
+        moved.definedPass = 1;
+        moved.known = true;
+        table.settle(1);
+        moved.definedPass = 2;
+        moved.value = 7;
+        EXPECT_TRUE(table.settle(2));
+        std::string_view spelled;
+        EXPECT_EQ(table.firstMoved(spelled), &moved) << name;
+        EXPECT_EQ(spelled, name);
+    }
+}
+
+TEST(BlockList, ItemsStayInPlaceAndInOrderAcrossBlocks) {
+    for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 17u}) {
+        BlockList<std::uint32_t, 4> list;
+        std::vector<const std::uint32_t*> places;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t& item = list.emplace_back();
+            EXPECT_EQ(item, 0u);
+            item = static_cast<std::uint32_t>(i * 10);
+            places.push_back(&item);
+        }
+        EXPECT_EQ(list.size(), count);
+        EXPECT_EQ(list.empty(), count == 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(&list[i], places[i]) << i;
+            EXPECT_EQ(list[i], i * 10) << i;
+        }
+        list.clear();
+        EXPECT_TRUE(list.empty());
+        list.emplace_back() = 99;
+        EXPECT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0], 99u);
+    }
+}
+
+}  // namespace
