@@ -457,6 +457,8 @@ class Context final : public SymbolSource {
     void startLine();
     // The line after EQU replacement; true when it is to be listed.
     bool assembleLineText(std::string_view text);
+    // IF or one of its kin at the cursor, assembled; false (the cursor kept) for anything else.
+    bool conditionalStatement(Scanner& s);
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
     LinePart definition(Scanner& s, std::string_view name, const Directive& directive);

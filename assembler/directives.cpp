@@ -406,17 +406,32 @@ static_assert(
 // its bytes set: a byte with the bit set is a lower-case letter only if it was that letter in
 // either case.
 struct ConditionalRow {
-    std::uint64_t lower;  // the name packed as packName packs it, in lower case
-    const Directive* directive;
+    std::uint64_t lower = 0;  // the name packed as packName packs it, in lower case
+    const Directive* directive = nullptr;
 };
-constexpr auto CONDITIONALS = [] {
-    std::array<ConditionalRow, std::size(CONDITIONAL_NAMES)> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Directive& d = DIRECTIVES[rowNamed(CONDITIONAL_NAMES[i])];
-        rows[i] = {packName(d.name).low | caseBits(d.name.size()), &d};
+// The rows by the length of their name, at most two of a length: a word is compared with those
+// of its own length only. An empty row matches no word, whose case bits are set.
+constexpr std::size_t CONDITIONALS_OF_A_LENGTH = 2;
+constexpr auto CONDITIONALS_BY_LENGTH = [] {
+    std::array<std::array<ConditionalRow, CONDITIONALS_OF_A_LENGTH>, LONGEST_CONDITIONAL + 1>
+        rows{};
+    for (std::string_view name : CONDITIONAL_NAMES) {
+        const Directive& d = DIRECTIVES[rowNamed(name)];
+        std::size_t i = rows[name.size()][0].directive == nullptr ? 0 : 1;
+        rows[name.size()][i] = {packName(d.name).low | caseBits(d.name.size()), &d};
     }
     return rows;
 }();
+static_assert(
+    [] {
+        for (std::string_view name : CONDITIONAL_NAMES) {
+            std::size_t same = 0;
+            for (std::string_view other : CONDITIONAL_NAMES) same += other.size() == name.size();
+            if (same > CONDITIONALS_OF_A_LENGTH) return false;
+        }
+        return true;
+    }(),
+    "at most two conditional names of a length");
 
 }  // namespace
 
@@ -436,10 +451,9 @@ const Directive* findConditional(std::string_view word) {
         bytes = lowBytes(word);
     }
     const std::uint64_t lower = bytes | caseBits(n);
-    for (const ConditionalRow& r : CONDITIONALS) {
-        if (r.lower == lower) return r.directive;
-    }
-    return nullptr;
+    const auto& rows = CONDITIONALS_BY_LENGTH[n];
+    if (rows[0].lower == lower) return rows[0].directive;
+    return rows[1].lower == lower ? rows[1].directive : nullptr;
 }
 
 namespace {

@@ -72,14 +72,27 @@ std::string_view keyWord(Scanner& s, std::string_view& second) {
 
 // Whether a word may be IF or one of its kin: most words of skipped lines are not, which their
 // first character tells without a lookup.
-bool mayBeConditional(std::string_view word) {
-    if (word.empty()) return false;
-    const char c = static_cast<char>(word[0] | 0x20);  // '.' has the case bit already
+bool mayBeConditional(char first) {
+    const char c = static_cast<char>(first | 0x20);  // '.' has the case bit already
     return c == 'i' || c == 'e' || c == '.';
 }
+bool mayBeConditional(std::string_view word) { return !word.empty() && mayBeConditional(word[0]); }
 
 const Directive* conditionalNamed(std::string_view word) {
     return mayBeConditional(word) ? findConditional(word) : nullptr;
+}
+
+// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
+// so that the loop every line runs stays inside the pass loop.
+[[gnu::always_inline]] inline std::size_t indentationEnd(std::string_view text) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
+    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
+    std::size_t p = 0;
+    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
+    while (p < n && isBlank(d[p])) ++p;
+    return p;
 }
 
 // Positions in a skipped line, read as a Scanner would read them but kept in registers (a
@@ -90,11 +103,6 @@ struct SkippedLineCursor {
     std::size_t blanksEnd(std::size_t p) const {
         while (p < text.size() && isBlank(text[p])) ++p;
         return p;
-    }
-    std::size_t indentationEnd() const {  // four spaces at a time, as they mostly come
-        std::size_t p = 0;
-        while (text.size() - p >= 4 && std::memcmp(text.data() + p, "    ", 4) == 0) p += 4;
-        return blanksEnd(p);
     }
     // The keyword at start (empty when none), as Scanner::keywordHere reads it; end is after it.
     std::string_view keywordAt(std::size_t start, std::size_t& end) const {
@@ -115,8 +123,14 @@ struct SkippedLineCursor {
 const Directive* skippedConditional(std::string_view text, std::string_view& word,
                                     std::size_t& operand) {
     const SkippedLineCursor line{text};
+    const std::size_t start = indentationEnd(text);
+    // Nothing but a word or a colon may come before IF: most skipped lines end here or after
+    // their first word.
+    if (start >= text.size()) return nullptr;
+    const char first = text[start];
+    if (!isNameStart(first) && first != '.' && first != ':') return nullptr;
     std::size_t end = 0;
-    word = line.keywordAt(line.indentationEnd(), end);
+    word = line.keywordAt(start, end);
     std::size_t p = line.blanksEnd(end);
     if (p < text.size() && text[p] == ':') {
         word = line.keywordAt(line.blanksEnd(p + 1), end);
@@ -126,7 +140,9 @@ const Directive* skippedConditional(std::string_view text, std::string_view& wor
         operand = p;
         return d;
     }
-    const Directive* d = conditionalNamed(line.keywordAt(line.blanksEnd(p), end));  // "label IF"
+    p = line.blanksEnd(p);
+    if (p >= text.size() || !mayBeConditional(text[p])) return nullptr;
+    const Directive* d = conditionalNamed(line.keywordAt(p, end));  // "label IF"
     operand = end;
     return d;
 }
@@ -279,19 +295,6 @@ std::string_view withoutComment(std::string_view text) {
     return text.substr(0, commentStart(text));
 }
 
-// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
-// so that the loop every line runs stays inside the pass loop.
-std::size_t indentationEnd(std::string_view text) {
-    const char* d = text.data();
-    const std::size_t n = text.size();
-    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
-    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
-    std::size_t p = 0;
-    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
-    while (p < n && isBlank(d[p])) ++p;
-    return p;
-}
-
 }  // namespace
 
 void Context::assembleLine(const SourceLine& line) {
@@ -332,6 +335,7 @@ bool Context::assembleLineText(std::string_view text) {
         instructionStatement(s, *instruction);
         return true;
     }
+    if (mayBeConditional(c) && conditionalStatement(s)) return true;
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {
         part = leadingName(s);
@@ -345,6 +349,25 @@ bool Context::assembleLineText(std::string_view text) {
     }
     if (part == LinePart::Continue) part = statementAfterLabel(s);
     return part == LinePart::Complete;
+}
+
+// IF and its kin, the whole of conditional code, straight to their handler: the word is what
+// leadingName and leadingKeyword would take it for (no macro has its name) unless what
+// follows may make it a name being defined, which is left to them.
+bool Context::conditionalStatement(Scanner& s) {
+    const std::size_t at = s.position();
+    const std::string_view word = s.keywordHere();
+    const Directive* d = findConditional(word);
+    const std::string_view t = s.text();
+    std::size_t p = s.position();
+    while (p < t.size() && isBlank(t[p])) ++p;
+    if (d == nullptr || (p < t.size() && MAY_MAKE_A_NAME[static_cast<unsigned char>(t[p])])) {
+        s.setPosition(at);
+        return false;
+    }
+    d->handler(*this, s, word);
+    if (!lineHadError && textLeft(s)) expectEnd(s);
+    return true;
 }
 
 Context::LinePart Context::leadingName(Scanner& s) {
