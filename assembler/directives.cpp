@@ -383,7 +383,7 @@ constexpr std::size_t rowNamed(std::string_view name) {
 constexpr std::string_view CONDITIONAL_NAMES[] = {"IF",    "ENDIF",  "ELSE",
                                                   "IFDEF", "IFNDEF", "ELSEIF"};
 constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
-constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
+static_assert(SHORTEST_CONDITIONAL == 2, "findConditional reads two bytes at least");
 static_assert(
     [] {
         std::size_t conditionals = 0;
@@ -402,25 +402,21 @@ static_assert(
     }(),
     "IF and its kin: every conditional row, two to six letters, starting with I or E");
 
+}  // namespace
+
 // The names are letters only, so a word is one of them when it is with the case bit of each of
 // its bytes set: a byte with the bit set is a lower-case letter only if it was that letter in
 // either case.
-struct ConditionalRow {
-    std::uint64_t lower = 0;  // the name packed as packName packs it, in lower case
-    const Directive* directive = nullptr;
-};
-// The rows by the length of their name, at most two of a length: a word is compared with those
-// of its own length only. An empty row matches no word, whose case bits are set.
-constexpr std::size_t CONDITIONALS_OF_A_LENGTH = 2;
-constexpr auto CONDITIONALS_BY_LENGTH = [] {
-    std::array<std::array<ConditionalRow, CONDITIONALS_OF_A_LENGTH>, LONGEST_CONDITIONAL + 1>
-        rows{};
+const std::array<ConditionalsOfLength, LONGEST_CONDITIONAL + 1> CONDITIONALS_BY_LENGTH = [] {
+    std::array<ConditionalsOfLength, LONGEST_CONDITIONAL + 1> lengths{};
+    for (std::size_t n = 0; n < lengths.size(); ++n) lengths[n].caseBits = caseBits(n);
     for (std::string_view name : CONDITIONAL_NAMES) {
         const Directive& d = DIRECTIVES[rowNamed(name)];
-        std::size_t i = rows[name.size()][0].directive == nullptr ? 0 : 1;
-        rows[name.size()][i] = {packName(d.name).low | caseBits(d.name.size()), &d};
+        ConditionalRow* rows = lengths[name.size()].rows;
+        rows[rows[0].directive == nullptr ? 0 : 1] = {
+            packName(d.name).low | caseBits(d.name.size()), &d};
     }
-    return rows;
+    return lengths;
 }();
 static_assert(
     [] {
@@ -432,29 +428,6 @@ static_assert(
         return true;
     }(),
     "at most two conditional names of a length");
-
-}  // namespace
-
-const Directive* findConditional(std::string_view word) {
-    word = withoutDot(word);
-    const std::size_t n = word.size();
-    if (n < SHORTEST_CONDITIONAL || n > LONGEST_CONDITIONAL) return nullptr;
-    // As lowBytes, but for two to six bytes only: fewer tests, and no call.
-    const char* d = word.data();
-    std::uint64_t bytes;
-    if constexpr (std::endian::native == std::endian::little) {
-        bytes = n >= 4 ? load<std::uint32_t>(d) | std::uint64_t{load<std::uint32_t>(d + n - 4)}
-                                                      << (8 * (n - 4))
-                       : load<std::uint16_t>(d) | std::uint64_t{load<std::uint16_t>(d + n - 2)}
-                                                      << (8 * (n - 2));
-    } else {
-        bytes = lowBytes(word);
-    }
-    const std::uint64_t lower = bytes | caseBits(n);
-    const auto& rows = CONDITIONALS_BY_LENGTH[n];
-    if (rows[0].lower == lower) return rows[0].directive;
-    return rows[1].lower == lower ? rows[1].directive : nullptr;
-}
 
 namespace {
 
