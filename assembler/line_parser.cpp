@@ -158,6 +158,10 @@ void Context::handleSkippedLine(std::string_view text) {
         pushConditional(false, false);  // a block inside a skipped one is skipped whole
         return;
     }
+    if (d->handler == doEndif) {  // as doEndif does, which reads nothing of the line
+        if (openConditional("ENDIF") != nullptr) popConditional();
+        return;
+    }
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
     // EQU names replaced.
     if (d->handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
