@@ -458,7 +458,8 @@ class Context final : public SymbolSource {
     // The line after EQU replacement; true when it is to be listed.
     bool assembleLineText(std::string_view text);
     // IF or one of its kin at the cursor, assembled; false (the cursor kept) for anything else.
-    bool conditionalStatement(Scanner& s);
+    // Inline in the pass loop (line_parser.cpp), as is handleSkippedLine.
+    [[gnu::always_inline]] inline bool conditionalStatement(Scanner& s);
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
     LinePart definition(Scanner& s, std::string_view name, const Directive& directive);
@@ -477,7 +478,10 @@ class Context final : public SymbolSource {
     void instructionStatement(Scanner& s, const Instruction& instruction);
     void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
-    void handleSkippedLine(std::string_view text);
+    [[gnu::always_inline]] inline void handleSkippedLine(std::string_view text);
+    // ELSE and ELSEIF in a skipped line (operand: where the directive's operand starts).
+    void skippedDirective(const Directive& d, std::string_view text, std::string_view word,
+                          std::size_t operand);
     void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
     Symbol* findVisible(const SymbolName& name) {

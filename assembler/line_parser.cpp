@@ -78,7 +78,7 @@ bool mayBeConditional(char first) {
 }
 bool mayBeConditional(std::string_view word) { return !word.empty() && mayBeConditional(word[0]); }
 
-const Directive* conditionalNamed(std::string_view word) {
+[[gnu::always_inline]] inline const Directive* conditionalNamed(std::string_view word) {
     return mayBeConditional(word) ? findConditional(word) : nullptr;
 }
 
@@ -100,12 +100,12 @@ const Directive* conditionalNamed(std::string_view word) {
 struct SkippedLineCursor {
     std::string_view text;
 
-    std::size_t blanksEnd(std::size_t p) const {
+    [[gnu::always_inline]] std::size_t blanksEnd(std::size_t p) const {
         while (p < text.size() && isBlank(text[p])) ++p;
         return p;
     }
     // The keyword at start (empty when none), as Scanner::keywordHere reads it; end is after it.
-    std::string_view keywordAt(std::size_t start, std::size_t& end) const {
+    [[gnu::always_inline]] std::string_view keywordAt(std::size_t start, std::size_t& end) const {
         std::size_t p = start;
         if (p < text.size() && (isNameStart(text[p]) || text[p] == '.')) {
             ++p;
@@ -120,8 +120,9 @@ struct SkippedLineCursor {
 // IF or one of its kin where it may stand in a skipped line: first, or after a label ("label:
 // IF", "label IF"). word is the first word (after "label:" the one after it); operand is where
 // the directive's operand starts, where a Scanner would have been left.
-const Directive* skippedConditional(std::string_view text, std::string_view& word,
-                                    std::size_t& operand) {
+[[gnu::always_inline]] inline const Directive* skippedConditional(std::string_view text,
+                                                                  std::string_view& word,
+                                                                  std::size_t& operand) {
     const SkippedLineCursor line{text};
     const std::size_t start = indentationEnd(text);
     // Nothing but a word or a colon may come before IF: most skipped lines end here or after
@@ -149,7 +150,8 @@ const Directive* skippedConditional(std::string_view text, std::string_view& wor
 
 }  // namespace
 
-void Context::handleSkippedLine(std::string_view text) {
+// Inline in the pass loop: most skipped lines are done after a first word or two.
+inline void Context::handleSkippedLine(std::string_view text) {
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
@@ -162,21 +164,26 @@ void Context::handleSkippedLine(std::string_view text) {
         if (openConditional("ENDIF") != nullptr) popConditional();
         return;
     }
+    skippedDirective(*d, text, word, operand);
+}
+
+void Context::skippedDirective(const Directive& d, std::string_view text, std::string_view word,
+                               std::size_t operand) {
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
     // EQU names replaced.
-    if (d->handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
+    if (d.handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
         conditionals.back().parentActive && !conditionals.back().anyTaken) {
         std::string_view replaced = text.substr(0, commentStart(text));
         std::string_view rest =
             replaced.substr(operand < replaced.size() ? operand : replaced.size());
         if (!replaceEqus(rest)) return;
         Scanner r(rest);
-        d->handler(*this, r, word);
+        d.handler(*this, r, word);
         return;
     }
     Scanner s(text);
     s.setPosition(operand);
-    d->handler(*this, s, word);
+    d.handler(*this, s, word);
 }
 
 void Context::handleRecordedLine(const SourceLine& line) {
@@ -358,7 +365,7 @@ bool Context::assembleLineText(std::string_view text) {
 // IF and its kin, the whole of conditional code, straight to their handler: the word is what
 // leadingName and leadingKeyword would take it for (no macro has its name) unless what
 // follows may make it a name being defined, which is left to them.
-bool Context::conditionalStatement(Scanner& s) {
+inline bool Context::conditionalStatement(Scanner& s) {
     const std::size_t at = s.position();
     const std::string_view word = s.keywordHere();
     const Directive* d = findConditional(word);
