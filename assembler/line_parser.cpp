@@ -355,7 +355,7 @@ bool Context::assembleLineText(std::string_view text) {
     } else if (c == '$') {
         part = addressAssignment(s, text);
     } else if (!s.atEnd()) {
-        definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
+        unexpectedAtStart(s);
         return false;
     }
     if (part == LinePart::Continue) part = statementAfterLabel(s);
@@ -379,6 +379,10 @@ inline bool Context::conditionalStatement(Scanner& s) {
     d->handler(*this, s, word);
     if (!lineHadError && textLeft(s)) expectEnd(s);
     return true;
+}
+
+void Context::unexpectedAtStart(const Scanner& s) {
+    definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
 }
 
 Context::LinePart Context::leadingName(Scanner& s) {
