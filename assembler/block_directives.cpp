@@ -12,7 +12,7 @@ namespace {
 // "IF 0" and "IF 1", a block switched off or on by hand, are the commonest conditions: one
 // digit alone is read here, without the expression parser, which would give the same value and
 // leave the cursor at the same place (after the blanks that follow).
-bool singleDigit(Scanner& s, bool& value) {
+[[gnu::always_inline]] inline bool singleDigit(Scanner& s, bool& value) {
     const std::string_view t = s.text();
     std::size_t p = s.position();
     while (p < t.size() && isBlank(t[p])) ++p;
@@ -25,12 +25,17 @@ bool singleDigit(Scanner& s, bool& value) {
     return true;
 }
 
-bool condition(Context& ctx, Scanner& s) {
-    bool value = false;
-    if (singleDigit(s, value)) return value;
+// Any other condition, out of the way of those.
+[[gnu::noinline]] bool evaluatedCondition(Context& ctx, Scanner& s) {
     Value v;
     if (!ctx.evaluate(s, v) || !ctx.requireKnown(v)) return false;
     return v.number != 0;
+}
+
+bool condition(Context& ctx, Scanner& s) {
+    bool value = false;
+    if (singleDigit(s, value)) return value;
+    return evaluatedCondition(ctx, s);
 }
 
 void definedTest(Context& ctx, Scanner& s, bool wanted) {

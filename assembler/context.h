@@ -404,7 +404,7 @@ class Context final : public SymbolSource {
     void outputTooLarge();
     void beginPass();
     void runPass(std::uint32_t mainFile);
-    void solveDeferred();
+    [[gnu::noinline]] void solveDeferred();
     // Fills in the fixups; false when one cannot be worked out, and a second pass is needed.
     bool applyFixups();
     // The value of a kept text, as parsing it gives it (fixups.cpp).
@@ -458,15 +458,20 @@ class Context final : public SymbolSource {
     void startLine();
     // The line after EQU replacement; true when it is to be listed.
     bool assembleLineText(std::string_view text);
+    // Reports what stands at the start of a line where nothing may.
+    [[gnu::noinline]] void unexpectedAtStart(const Scanner& s);
+    // IF or one of its kin at the cursor, assembled; false (the cursor kept) for anything else.
+    // Inline in the pass loop (line_parser.cpp), as is handleSkippedLine.
+    [[gnu::always_inline]] inline bool conditionalStatement(Scanner& s);
     LinePart leadingName(Scanner& s);  // a label, a definition or a statement
     LinePart labelWithColon(std::string_view word);
     LinePart definition(Scanner& s, std::string_view name, const Directive& directive);
     // afterBlanks: the position after the blanks that follow the word.
     LinePart leadingKeyword(Scanner& s, std::string_view word, std::size_t afterBlanks);
     LinePart namelessLabel(Scanner& s, std::string_view text);
-    LinePart addressAssignment(Scanner& s, std::string_view text);
+    [[gnu::noinline]] LinePart addressAssignment(Scanner& s, std::string_view text);
     LinePart statementAfterLabel(Scanner& s);
-    void listLine(const SourceLine& line, bool expanded);
+    [[gnu::noinline]] void listLine(const SourceLine& line, bool expanded);
     const Instruction* lookUpInstruction(std::string_view word);
     // The instruction of a line that starts with a mnemonic and a blank, and nothing that
     // makes the word a name (the cursor then stands on the operand); nullptr otherwise.
@@ -474,10 +479,13 @@ class Context final : public SymbolSource {
     // A directive or macro, for a word that is no mnemonic.
     Keyword lookUpKeyword(std::string_view word);
     void instructionStatement(Scanner& s, const Instruction& instruction);
-    void gluedLabel(Scanner& s, std::string_view mnemonic);
+    [[gnu::noinline]] void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
-    void handleSkippedLine(std::string_view text);
-    void handleRecordedLine(const SourceLine& line);
+    [[gnu::always_inline]] inline void handleSkippedLine(std::string_view text);
+    // ELSE and ELSEIF in a skipped line (operand: where the directive's operand starts).
+    void skippedDirective(const Directive& d, std::string_view text, std::string_view word,
+                          std::size_t operand);
+    [[gnu::noinline]] void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
     Symbol* findVisible(const SymbolName& name) {
         return expansionFrames > 0 ? findVisibleInExpansions(name) : findVisibleOutside(name);

@@ -385,7 +385,7 @@ constexpr std::size_t rowNamed(std::string_view name) {
 constexpr std::string_view CONDITIONAL_NAMES[] = {"IF",    "ENDIF",  "ELSE",
                                                   "IFDEF", "IFNDEF", "ELSEIF"};
 constexpr std::size_t SHORTEST_CONDITIONAL = 2;  // IF
-constexpr std::size_t LONGEST_CONDITIONAL = 6;   // IFNDEF, ELSEIF
+static_assert(SHORTEST_CONDITIONAL == 2, "findConditional reads two bytes at least");
 static_assert(
     [] {
         std::size_t conditionals = 0;
@@ -404,45 +404,32 @@ static_assert(
     }(),
     "IF and its kin: every conditional row, two to six letters, starting with I or E");
 
+}  // namespace
+
 // The names are letters only, so a word is one of them when it is with the case bit of each of
 // its bytes set: a byte with the bit set is a lower-case letter only if it was that letter in
 // either case.
-struct ConditionalRow {
-    std::uint64_t lower;  // the name packed as packName packs it, in lower case
-    const Directive* directive;
-};
-constexpr auto CONDITIONALS = [] {
-    std::array<ConditionalRow, std::size(CONDITIONAL_NAMES)> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Directive& d = DIRECTIVES[rowNamed(CONDITIONAL_NAMES[i])];
-        rows[i] = {packName(d.name).low | caseBits(d.name.size()), &d};
+const std::array<ConditionalsOfLength, LONGEST_CONDITIONAL + 1> CONDITIONALS_BY_LENGTH = [] {
+    std::array<ConditionalsOfLength, LONGEST_CONDITIONAL + 1> lengths{};
+    for (std::size_t n = 0; n < lengths.size(); ++n) lengths[n].caseBits = caseBits(n);
+    for (std::string_view name : CONDITIONAL_NAMES) {
+        const Directive& d = DIRECTIVES[rowNamed(name)];
+        ConditionalRow* rows = lengths[name.size()].rows;
+        rows[rows[0].directive == nullptr ? 0 : 1] = {
+            packName(d.name).low | caseBits(d.name.size()), &d};
     }
-    return rows;
+    return lengths;
 }();
-
-}  // namespace
-
-const Directive* findConditional(std::string_view word) {
-    word = withoutDot(word);
-    const std::size_t n = word.size();
-    if (n < SHORTEST_CONDITIONAL || n > LONGEST_CONDITIONAL) return nullptr;
-    // As lowBytes, but for two to six bytes only: fewer tests, and no call.
-    const char* d = word.data();
-    std::uint64_t bytes;
-    if constexpr (std::endian::native == std::endian::little) {
-        bytes = n >= 4 ? load<std::uint32_t>(d) | std::uint64_t{load<std::uint32_t>(d + n - 4)}
-                                                      << (8 * (n - 4))
-                       : load<std::uint16_t>(d) | std::uint64_t{load<std::uint16_t>(d + n - 2)}
-                                                      << (8 * (n - 2));
-    } else {
-        bytes = lowBytes(word);
-    }
-    const std::uint64_t lower = bytes | caseBits(n);
-    for (const ConditionalRow& r : CONDITIONALS) {
-        if (r.lower == lower) return r.directive;
-    }
-    return nullptr;
-}
+static_assert(
+    [] {
+        for (std::string_view name : CONDITIONAL_NAMES) {
+            std::size_t same = 0;
+            for (std::string_view other : CONDITIONAL_NAMES) same += other.size() == name.size();
+            if (same > CONDITIONALS_OF_A_LENGTH) return false;
+        }
+        return true;
+    }(),
+    "at most two conditional names of a length");
 
 namespace {
 

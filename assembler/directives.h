@@ -3,7 +3,10 @@
 // written before them.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -26,10 +29,6 @@ struct Directive {
 
 // The directive of a word, case-insensitive and with or without a leading '.'; nullptr if none.
 const Directive* findDirective(std::string_view word);
-
-// The same for IF and its kin only (the rows marked conditional), which lines skipped by IF
-// look for: cheaper than the whole table.
-const Directive* findConditional(std::string_view word);
 
 // The rows of "=" and EQU, which a definition names without a lookup.
 const Directive& assignmentDirective();
@@ -75,5 +74,52 @@ constexpr std::uint32_t directiveKey(std::string_view name) {
     return directiveKey(withCaseBits(packName(name), name.size()), name.size());
 }
 constexpr int DIRECTIVE_SLOT_BITS = 8;
+
+// IF and its kin (the rows marked conditional) by the length of their names, at most two of a
+// length, each name packed as packName packs it with its case bits set; the case bits of the
+// length beside them. An empty row matches no word, whose case bits are set.
+struct ConditionalRow {
+    std::uint64_t lower = 0;
+    const Directive* directive = nullptr;
+};
+inline constexpr std::size_t CONDITIONALS_OF_A_LENGTH = 2;
+struct ConditionalsOfLength {
+    std::uint64_t caseBits = 0;
+    ConditionalRow rows[CONDITIONALS_OF_A_LENGTH];
+};
+inline constexpr std::size_t LONGEST_CONDITIONAL = 6;  // IFNDEF, ELSEIF
+extern const std::array<ConditionalsOfLength, LONGEST_CONDITIONAL + 1> CONDITIONALS_BY_LENGTH;
+
+// The same as findDirective for IF and its kin only, which every skipped line and most lines
+// of conditional code look for: inline, and a comparison or two.
+[[gnu::always_inline]] inline const Directive* findConditional(std::string_view word) {
+    word = withoutDot(word);
+    const std::size_t n = word.size();
+    if (n - 2 > LONGEST_CONDITIONAL - 2) return nullptr;  // two to six bytes (0 and 1 wrap)
+    const char* d = word.data();
+    std::uint64_t bytes = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two loads that may overlap, both within the word.
+        if (n >= 4) {
+            std::uint32_t head, last;
+            std::memcpy(&head, d, 4);
+            std::memcpy(&last, d + n - 4, 4);
+            bytes = head | std::uint64_t{last} << (8 * (n - 4));
+        } else {
+            std::uint16_t head, last;
+            std::memcpy(&head, d, 2);
+            std::memcpy(&last, d + n - 2, 2);
+            bytes = head | std::uint64_t{last} << (8 * (n - 2));
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes |= std::uint64_t{static_cast<unsigned char>(d[i])} << (8 * i);
+        }
+    }
+    const ConditionalsOfLength& same = CONDITIONALS_BY_LENGTH[n];
+    bytes |= same.caseBits;
+    if (same.rows[0].lower == bytes) return same.rows[0].directive;
+    return same.rows[1].lower == bytes ? same.rows[1].directive : nullptr;
+}
 
 }  // namespace asm6

@@ -72,14 +72,27 @@ std::string_view keyWord(Scanner& s, std::string_view& second) {
 
 // Whether a word may be IF or one of its kin: most words of skipped lines are not, which their
 // first character tells without a lookup.
-bool mayBeConditional(std::string_view word) {
-    if (word.empty()) return false;
-    const char c = static_cast<char>(word[0] | 0x20);  // '.' has the case bit already
+bool mayBeConditional(char first) {
+    const char c = static_cast<char>(first | 0x20);  // '.' has the case bit already
     return c == 'i' || c == 'e' || c == '.';
 }
+bool mayBeConditional(std::string_view word) { return !word.empty() && mayBeConditional(word[0]); }
 
-const Directive* conditionalNamed(std::string_view word) {
+[[gnu::always_inline]] inline const Directive* conditionalNamed(std::string_view word) {
     return mayBeConditional(word) ? findConditional(word) : nullptr;
+}
+
+// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
+// so that the loop every line runs stays inside the pass loop.
+[[gnu::always_inline]] inline std::size_t indentationEnd(std::string_view text) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
+    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
+    std::size_t p = 0;
+    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
+    while (p < n && isBlank(d[p])) ++p;
+    return p;
 }
 
 // Positions in a skipped line, read as a Scanner would read them but kept in registers (a
@@ -87,17 +100,12 @@ const Directive* conditionalNamed(std::string_view word) {
 struct SkippedLineCursor {
     std::string_view text;
 
-    std::size_t blanksEnd(std::size_t p) const {
+    [[gnu::always_inline]] std::size_t blanksEnd(std::size_t p) const {
         while (p < text.size() && isBlank(text[p])) ++p;
         return p;
     }
-    std::size_t indentationEnd() const {  // four spaces at a time, as they mostly come
-        std::size_t p = 0;
-        while (text.size() - p >= 4 && std::memcmp(text.data() + p, "    ", 4) == 0) p += 4;
-        return blanksEnd(p);
-    }
     // The keyword at start (empty when none), as Scanner::keywordHere reads it; end is after it.
-    std::string_view keywordAt(std::size_t start, std::size_t& end) const {
+    [[gnu::always_inline]] std::string_view keywordAt(std::size_t start, std::size_t& end) const {
         std::size_t p = start;
         if (p < text.size() && (isNameStart(text[p]) || text[p] == '.')) {
             ++p;
@@ -112,11 +120,18 @@ struct SkippedLineCursor {
 // IF or one of its kin where it may stand in a skipped line: first, or after a label ("label:
 // IF", "label IF"). word is the first word (after "label:" the one after it); operand is where
 // the directive's operand starts, where a Scanner would have been left.
-const Directive* skippedConditional(std::string_view text, std::string_view& word,
-                                    std::size_t& operand) {
+[[gnu::always_inline]] inline const Directive* skippedConditional(std::string_view text,
+                                                                  std::string_view& word,
+                                                                  std::size_t& operand) {
     const SkippedLineCursor line{text};
+    const std::size_t start = indentationEnd(text);
+    // Nothing but a word or a colon may come before IF: most skipped lines end here or after
+    // their first word.
+    if (start >= text.size()) return nullptr;
+    const char first = text[start];
+    if (!isNameStart(first) && first != '.' && first != ':') return nullptr;
     std::size_t end = 0;
-    word = line.keywordAt(line.indentationEnd(), end);
+    word = line.keywordAt(start, end);
     std::size_t p = line.blanksEnd(end);
     if (p < text.size() && text[p] == ':') {
         word = line.keywordAt(line.blanksEnd(p + 1), end);
@@ -126,14 +141,17 @@ const Directive* skippedConditional(std::string_view text, std::string_view& wor
         operand = p;
         return d;
     }
-    const Directive* d = conditionalNamed(line.keywordAt(line.blanksEnd(p), end));  // "label IF"
+    p = line.blanksEnd(p);
+    if (p >= text.size() || !mayBeConditional(text[p])) return nullptr;
+    const Directive* d = conditionalNamed(line.keywordAt(p, end));  // "label IF"
     operand = end;
     return d;
 }
 
 }  // namespace
 
-void Context::handleSkippedLine(std::string_view text) {
+// Inline in the pass loop: most skipped lines are done after a first word or two.
+inline void Context::handleSkippedLine(std::string_view text) {
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
@@ -142,21 +160,30 @@ void Context::handleSkippedLine(std::string_view text) {
         pushConditional(false, false);  // a block inside a skipped one is skipped whole
         return;
     }
+    if (d->handler == doEndif) {  // as doEndif does, which reads nothing of the line
+        if (openConditional("ENDIF") != nullptr) popConditional();
+        return;
+    }
+    skippedDirective(*d, text, word, operand);
+}
+
+void Context::skippedDirective(const Directive& d, std::string_view text, std::string_view word,
+                               std::size_t operand) {
     // An ELSEIF that may be taken reads its condition as an assembled line would, with the
     // EQU names replaced.
-    if (d->handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
+    if (d.handler == doElseif && equsThisPass > 0 && conditionals.size() > frameIfBase() &&
         conditionals.back().parentActive && !conditionals.back().anyTaken) {
         std::string_view replaced = text.substr(0, commentStart(text));
         std::string_view rest =
             replaced.substr(operand < replaced.size() ? operand : replaced.size());
         if (!replaceEqus(rest)) return;
         Scanner r(rest);
-        d->handler(*this, r, word);
+        d.handler(*this, r, word);
         return;
     }
     Scanner s(text);
     s.setPosition(operand);
-    d->handler(*this, s, word);
+    d.handler(*this, s, word);
 }
 
 void Context::handleRecordedLine(const SourceLine& line) {
@@ -279,19 +306,6 @@ std::string_view withoutComment(std::string_view text) {
     return text.substr(0, commentStart(text));
 }
 
-// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
-// so that the loop every line runs stays inside the pass loop.
-std::size_t indentationEnd(std::string_view text) {
-    const char* d = text.data();
-    const std::size_t n = text.size();
-    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
-    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
-    std::size_t p = 0;
-    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
-    while (p < n && isBlank(d[p])) ++p;
-    return p;
-}
-
 }  // namespace
 
 void Context::assembleLine(const SourceLine& line) {
@@ -332,6 +346,7 @@ bool Context::assembleLineText(std::string_view text) {
         instructionStatement(s, *instruction);
         return true;
     }
+    if (mayBeConditional(c) && conditionalStatement(s)) return true;
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {
         part = leadingName(s);
@@ -340,11 +355,34 @@ bool Context::assembleLineText(std::string_view text) {
     } else if (c == '$') {
         part = addressAssignment(s, text);
     } else if (!s.atEnd()) {
-        definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
+        unexpectedAtStart(s);
         return false;
     }
     if (part == LinePart::Continue) part = statementAfterLabel(s);
     return part == LinePart::Complete;
+}
+
+// IF and its kin, the whole of conditional code, straight to their handler: the word is what
+// leadingName and leadingKeyword would take it for (no macro has its name) unless what
+// follows may make it a name being defined, which is left to them.
+inline bool Context::conditionalStatement(Scanner& s) {
+    const std::size_t at = s.position();
+    const std::string_view word = s.keywordHere();
+    const Directive* d = findConditional(word);
+    const std::string_view t = s.text();
+    std::size_t p = s.position();
+    while (p < t.size() && isBlank(t[p])) ++p;
+    if (d == nullptr || (p < t.size() && MAY_MAKE_A_NAME[static_cast<unsigned char>(t[p])])) {
+        s.setPosition(at);
+        return false;
+    }
+    d->handler(*this, s, word);
+    if (!lineHadError && textLeft(s)) expectEnd(s);
+    return true;
+}
+
+void Context::unexpectedAtStart(const Scanner& s) {
+    definiteError("unexpected " + quoteSource(s.upcoming()) + " at the start of the line");
 }
 
 Context::LinePart Context::leadingName(Scanner& s) {

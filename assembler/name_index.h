@@ -4,6 +4,7 @@
 // at all.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,9 +43,11 @@ class NameIndex {
         T* value = nullptr;  // nullptr: the slot is free
     };
 
-    // A short name's hash is its bytes: multiplied, so that every byte reaches the slot bits.
+    // A short name's hash is its bytes: multiplied, and the slot taken from the top bits of the
+    // product, which every byte reaches (bits in the middle miss the last bytes of a name such
+    // as "name123").
     std::size_t slotOf(std::uint64_t hash) const {
-        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift_);
     }
     static bool sameName(const std::string& a, std::string_view b) {
         if (a.size() != b.size()) return false;
@@ -62,6 +65,7 @@ class NameIndex {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
         mask_ = slots_.size() - 1;
+        shift_ = 64 - std::countr_zero(slots_.size());
         for (const Slot& s : old) {
             if (s.value != nullptr) place(s);
         }
@@ -69,6 +73,7 @@ class NameIndex {
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    int shift_ = 63;  // 64 less the bits of a slot number
     std::size_t count_ = 0;
 };
 

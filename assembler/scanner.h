@@ -57,7 +57,7 @@ inline bool isNameStart(char c) { return hasClass(c, CHAR_NAME_START); }
 inline bool isNameChar(char c) { return hasClass(c, CHAR_NAME); }
 
 // A directive's word without its leading '.' and the blanks that may follow it (". dsb").
-inline std::string_view withoutDot(std::string_view word) {
+[[gnu::always_inline]] inline std::string_view withoutDot(std::string_view word) {
     if (word.empty() || word[0] != '.') return word;
     word.remove_prefix(1);
     while (!word.empty() && isBlank(word[0])) word.remove_prefix(1);

@@ -201,6 +201,12 @@ TEST(AssemblerBytes, Conditionals) {
         {"if\t0\t\ndb 1\nelse\ndb 2\nendif", "02"},
         {"if 2\ndb 1\nendif", "01"},
         {"if 0+1\ndb 1\nendif", "01"},
+        // The words of IF and its kin are names when a colon, '=' or EQU follows them.
+        {"endif = 5\ndb endif", "05"},
+        {"if = 3\ndb if", "03"},
+        {"if: db 1", "01"},
+        {"else: db 2", "02"},
+        {"ifdef equ 7\ndb 1", "01"},
     });
 }
 
