@@ -168,6 +168,17 @@ class Context final : public SymbolSource {
 
     // SymbolSource
     Value symbol(const SymbolName& name) override;
+    // What symbol() gives, inline: the operand's fast path looks up most names of a program,
+    // and outside expansions that is one probe of the table.
+    [[gnu::always_inline]] Value symbolValue(const SymbolName& name) {
+        Symbol* s = findVisible(name);
+        if (s == nullptr) {
+            usedForward = true;
+            return Value{0, false};
+        }
+        if (s->definedPass != pass || !s->known) usedForward = true;
+        return Value{s->value, s->known};
+    }
     Value currentAddress() override;
     bool isNamelessSpelling(std::string_view spelling) override;
     Value nameless(std::string_view spelling) override;
@@ -213,7 +224,7 @@ class Context final : public SymbolSource {
     }
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
     // An instruction of size 2 or 3: the opcode, then the low and the high byte of value.
-    void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
+    [[gnu::always_inline]] void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
         if (inEnum || output.size() > MAX_OUTPUT_BYTES - 3) [[unlikely]] {
             emitInstructionSlowly(opcode, value, size);
             return;
@@ -487,12 +498,12 @@ class Context final : public SymbolSource {
                           std::size_t operand);
     [[gnu::noinline]] void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
-    Symbol* findVisible(const SymbolName& name) {
+    [[gnu::always_inline]] Symbol* findVisible(const SymbolName& name) {
         return expansionFrames > 0 ? findVisibleInExpansions(name) : findVisibleOutside(name);
     }
     Symbol* findVisibleInExpansions(const SymbolName& name);
     // In the global scope, or for an '@' name the local one.
-    Symbol* findVisibleOutside(const SymbolName& name) {
+    [[gnu::always_inline]] Symbol* findVisibleOutside(const SymbolName& name) {
         Symbol* s = symbols.find(name.text[0] == '@' ? localScope : 0, name);
         return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
     }

@@ -95,7 +95,7 @@ bool Context::valueOf(std::string_view text, Value& v) {
         return parser.parse(s, v);
     }
     SymbolName name(text.substr(0, end), text.data());
-    v = symbol(name);
+    v = symbolValue(name);
     parser.noteValueOfName(name, v);
     return true;
 }

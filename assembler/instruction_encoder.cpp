@@ -20,7 +20,8 @@ namespace {
 
 std::string named(const Instruction& ins) { return std::string(ins.mnemonic); }
 
-void emitOperand(Context& ctx, std::uint8_t opcode, std::int32_t value, int size) {
+[[gnu::always_inline]] inline void emitOperand(Context& ctx, std::uint8_t opcode,
+                                               std::int32_t value, int size) {
     ctx.emitInstruction(opcode, value, size);
 }
 

@@ -148,7 +148,7 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
 
     Value v{number, true};
     if (named) {
-        v = ctx.symbol(name);
+        v = ctx.symbolValue(name);
         ctx.parser.noteValueOfName(name, v);
     } else {
         ctx.parser.noteNumber();

@@ -17,15 +17,7 @@ Symbol* Context::findVisibleInExpansions(const SymbolName& name) {
     return findVisibleOutside(name);
 }
 
-Value Context::symbol(const SymbolName& name) {
-    Symbol* s = findVisible(name);
-    if (s == nullptr) {
-        usedForward = true;
-        return Value{0, false};
-    }
-    if (s->definedPass != pass || !s->known) usedForward = true;
-    return Value{s->value, s->known};
-}
+Value Context::symbol(const SymbolName& name) { return symbolValue(name); }
 
 Value Context::currentAddress() {
     return Value{static_cast<std::int32_t>(static_cast<std::uint32_t>(currentAddressStart)), true};
