@@ -95,7 +95,7 @@ void Context::beginPass() {
     conditionals.clear();
     deferred.clear();
     fixups.clear();
-    fixupText.clear();
+    fixupTextUsed = 0;
     fixupScopes.clear();
     fixupNameless.clear();
     namelessUses.clear();

@@ -356,7 +356,8 @@ class Context final : public SymbolSource {
     std::vector<DeferredAssignment> deferred;
     // Fixups of the first pass (fixups.cpp).
     BlockList<Fixup> fixups;
-    std::string fixupText;
+    std::string fixupText;  // its first fixupTextUsed bytes; room is made ahead of them
+    std::size_t fixupTextUsed = 0;
     std::vector<std::uint32_t> fixupScopes;
     std::vector<KeptNamelessUse> fixupNameless;
     std::vector<NamelessUse> namelessUses;               // of the expression being read

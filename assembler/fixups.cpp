@@ -1,5 +1,8 @@
 // Values filled in at the end of the first pass, and the scopes a line had, set up again to
 // work out its value there.
+#include <algorithm>
+#include <cstring>
+
 #include "context.h"
 #include "value_ranges.h"
 
@@ -24,6 +27,21 @@ void Context::leaveScopes() {
     expansionFrames = 0;
 }
 
+namespace {
+
+// Where the next n bytes of kept text go: room is made ahead, so that keeping a text is one
+// copy rather than a string append that checks and grows each time.
+char* textRoom(std::string& text, std::size_t& used, std::size_t n) {
+    if (text.size() - used < n) [[unlikely]] {
+        text.resize(std::max(text.size() * 2, used + n + 1024));
+    }
+    char* at = text.data() + used;
+    used += n;
+    return at;
+}
+
+}  // namespace
+
 bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
                         bool forwardBefore) {
     auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
@@ -32,9 +50,10 @@ bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t out
     f.localScope = localScope;
     f.output = u32(outputAt);
     f.address = static_cast<std::uint32_t>(currentAddressStart);
-    f.text = u32(fixupText.size());
+    f.text = u32(fixupTextUsed);
     f.textLength = u32(text.size());
-    fixupText.append(text);
+    if (!text.empty())
+        std::memcpy(textRoom(fixupText, fixupTextUsed, text.size()), text.data(), text.size());
     f.scopes = u32(fixupScopes.size());
     if (expansionFrames > 0) {  // outside macros and REPTs the line has no scopes to keep
         for (std::size_t i = 0; i < depth; ++i) {
@@ -108,7 +127,7 @@ bool Context::applyFixups() {
                     static_cast<std::int64_t>(f.address));
         resolvingNameless = fixupNameless.data() + f.nameless;
         resolvingNamelessCount = f.namelessCount;
-        const std::string_view text = std::string_view(fixupText).substr(f.text, f.textLength);
+        const std::string_view text(fixupText.data() + f.text, f.textLength);
         Value v;
         ok = valueOf(text, v) && v.known;
         std::int64_t n = v.number;
