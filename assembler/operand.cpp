@@ -153,10 +153,12 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
     } else {
         ctx.parser.noteNumber();
     }
-    if (byteOperator == '<') v.number = v.number & 0xFF;
-    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
-    if (offsetOperator == '+') v.number = wrap(bits(v.number) + bits(offset));
-    if (offsetOperator == '-') v.number = wrap(bits(v.number) - bits(offset));
+    if ((byteOperator | offsetOperator) != 0) {  // most operands have neither
+        if (byteOperator == '<') v.number = v.number & 0xFF;
+        if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
+        if (offsetOperator == '+') v.number = wrap(bits(v.number) + bits(offset));
+        if (offsetOperator == '-') v.number = wrap(bits(v.number) - bits(offset));
+    }
     operand.syntax = syntax;
     operand.value = v;
     operand.hash = hash;
