@@ -306,14 +306,20 @@ class Context final : public SymbolSource {
     // stays zero page, which it does only while its value fits (once absolute, always).
     bool stillZeroPage(bool fits) {
         std::size_t site = instructionSite++;
-        if (site >= forcedAbsolute.size()) forcedAbsolute.push_back(0);  // sites go in order
+        if (site >= forcedAbsolute.size()) {  // sites go in order: a new one is the next
+            forcedAbsolute.push_back(fits ? 0 : 1);
+            return fits;
+        }
         if (!fits) forcedAbsolute[site] = 1;
         return forcedAbsolute[site] == 0;
     }
     // The same for the next '#' operand: whether it stays immediate rather than memory.
     bool stillImmediate(bool fits) {
         std::size_t site = immediateSite++;
-        if (site >= forcedMemory.size()) forcedMemory.push_back(0);
+        if (site >= forcedMemory.size()) {
+            forcedMemory.push_back(fits ? 0 : 1);
+            return fits;
+        }
         if (!fits) forcedMemory[site] = 1;
         return forcedMemory[site] == 0;
     }
