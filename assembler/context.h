@@ -20,6 +20,7 @@
 #include "name_index.h"
 #include "opcode_table.h"
 #include "output_bytes.h"
+#include "site_choices.h"
 #include "source_files.h"
 #include "source_stack.h"
 #include "symbol_name.h"
@@ -304,24 +305,12 @@ class Context final : public SymbolSource {
     void restoreForward(bool forwardBefore) { usedForward = forwardBefore; }
     // The next instruction that may be zero page or absolute, in source order: whether it
     // stays zero page, which it does only while its value fits (once absolute, always).
-    bool stillZeroPage(bool fits) {
-        std::size_t site = instructionSite++;
-        if (site >= forcedAbsolute.size()) {  // sites go in order: a new one is the next
-            forcedAbsolute.push_back(fits ? 0 : 1);
-            return fits;
-        }
-        if (!fits) forcedAbsolute[site] = 1;
-        return forcedAbsolute[site] == 0;
+    [[gnu::always_inline]] bool stillZeroPage(bool fits) {
+        return zeroPageSites.keepsSmall(instructionSite++, fits);
     }
     // The same for the next '#' operand: whether it stays immediate rather than memory.
-    bool stillImmediate(bool fits) {
-        std::size_t site = immediateSite++;
-        if (site >= forcedMemory.size()) {
-            forcedMemory.push_back(fits ? 0 : 1);
-            return fits;
-        }
-        if (!fits) forcedMemory[site] = 1;
-        return forcedMemory[site] == 0;
+    [[gnu::always_inline]] bool stillImmediate(bool fits) {
+        return immediateSites.keepsSmall(immediateSite++, fits);
     }
 
     const AssembleOptions& options;
@@ -389,10 +378,10 @@ class Context final : public SymbolSource {
     int expansionFrames = 0;       // macro and REPT frames on the stack
 
     // Zero page or absolute, per instruction in source order: once absolute, always absolute.
-    std::vector<std::uint8_t> forcedAbsolute;
+    SiteChoices zeroPageSites;
     std::size_t instructionSite = 0;
     // The same for '#' operands: immediate, or memory once the value did not fit a byte.
-    std::vector<std::uint8_t> forcedMemory;
+    SiteChoices immediateSites;
     std::size_t immediateSite = 0;
 
     // frames[0, depth) are open. A frame is made when the nesting first reaches it (most

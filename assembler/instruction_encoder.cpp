@@ -33,29 +33,60 @@ struct Pending {
     std::string_view text() const { return std::string_view(line + start, end - start); }
 };
 
-// The messages, out of the way of the common path.
-void addressOutOfRange(Context& ctx, std::int32_t value, std::int32_t limit,
-                       std::string_view what) {
+// The messages, out of the way of the common path: out of line, so that the compiler's budget
+// for encodeInstruction goes to its common path.
+[[gnu::noinline, gnu::cold]] void addressOutOfRange(Context& ctx, std::int32_t value,
+                                                    std::int32_t limit, std::string_view what) {
     ctx.valueErrorWith([&] {
         return std::string(what) + " " + describeValue(value) + " out of range 0.." +
                describeValue(limit);
     });
 }
 
-void zeroPageDoesNotFit(Context& ctx, const Instruction& ins, std::int32_t value, Mode zp,
-                        Mode abs) {
+[[gnu::noinline, gnu::cold]] void zeroPageDoesNotFit(Context& ctx, const Instruction& ins,
+                                                     std::int32_t value, Mode zp, Mode abs) {
     ctx.valueErrorWith([&] {
         return "address " + describeValue(value) + " does not fit " + std::string(modeName(zp)) +
                " (" + named(ins) + " has no " + std::string(modeName(abs)) + " mode)";
     });
 }
 
-void noMemoryMode(Context& ctx, const Instruction& ins, Mode abs) {
+[[gnu::noinline, gnu::cold]] void noMemoryMode(Context& ctx, const Instruction& ins, Mode abs) {
     if (ins.has(Mode::Implied) || ins.has(Mode::Accumulator)) {
         ctx.definiteError(named(ins) + " takes no operand");
     } else {
         ctx.definiteError(named(ins) + " has no " + std::string(modeName(abs)) + " mode");
     }
+}
+
+[[gnu::noinline, gnu::cold]] void immediateDoesNotFit(Context& ctx, std::int32_t value) {
+    ctx.warning("immediate value " + describeValue(value) +
+                " does not fit a byte; assembled without '#' as a memory operand");
+}
+
+[[gnu::noinline, gnu::cold]] void noImmediateMode(Context& ctx, const Instruction& ins) {
+    ctx.warning(named(ins) + " has no immediate mode; assembled without '#' as a " +
+                "memory operand");
+}
+
+[[gnu::noinline, gnu::cold]] void hashBeforeIndex(Context& ctx) {
+    ctx.warning("'#' before an indexed operand; assembled without it");
+}
+
+[[gnu::noinline, gnu::cold]] void needsOperand(Context& ctx, const Instruction& ins) {
+    ctx.definiteError(named(ins) + " needs an operand");
+}
+
+[[gnu::noinline, gnu::cold]] void branchOutOfRange(Context& ctx, std::int32_t target,
+                                                   std::int64_t offset) {
+    ctx.valueErrorWith([&] {
+        return "branch target " + describeValue(target) + " out of range: offset " +
+               std::to_string(offset) + " (must be -128..127)";
+    });
+}
+
+[[gnu::noinline, gnu::cold]] void noIndirectMode(Context& ctx, const Instruction& ins, Mode mode) {
+    ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
 }
 
 // An unknown value: a fixup of the operand's bytes (after the opcode) in the first pass, or
@@ -77,8 +108,9 @@ inline void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::
     }
 }
 
-inline void encodeMemory(Context& ctx, const Instruction& ins, const Value& v, Mode zp, Mode abs,
-                         const Pending& pending) {
+[[gnu::always_inline]] inline void encodeMemory(Context& ctx, const Instruction& ins,
+                                                const Value& v, Mode zp, Mode abs,
+                                                const Pending& pending) {
     bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     if (!hasZp && !hasAbs) {
         noMemoryMode(ctx, ins, abs);
@@ -131,15 +163,13 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                 emitOperand(ctx, ins.opcode(Mode::Immediate), v.number, 2);
                 return;
             }
-            ctx.warning("immediate value " + describeValue(v.number) +
-                        " does not fit a byte; assembled without '#' as a memory operand");
+            immediateDoesNotFit(ctx, v.number);
         } else {
-            ctx.warning(named(ins) + " has no immediate mode; assembled without '#' as a " +
-                        "memory operand");
+            noImmediateMode(ctx, ins);
         }
         op.syntax = OperandSyntax::Direct;
     } else if (op.hash) {
-        ctx.warning("'#' before an indexed operand; assembled without it");
+        hashBeforeIndex(ctx);
     }
     switch (op.syntax) {
         case OperandSyntax::None:
@@ -148,7 +178,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             } else if (ins.has(Mode::Accumulator)) {
                 ctx.emitByte(ins.opcode(Mode::Accumulator));
             } else {
-                ctx.definiteError(named(ins) + " needs an operand");
+                needsOperand(ctx, ins);
             }
             return;
         case OperandSyntax::Accumulator:
@@ -163,13 +193,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
                                              ctx.output.size() + 1, forwardBefore)) {
                 } else if (ctx.requireKnown(v)) {
                     offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (!fitsBranchOffset(offset)) {
-                        ctx.valueErrorWith([&] {
-                            return "branch target " + describeValue(v.number) +
-                                   " out of range: offset " + std::to_string(offset) +
-                                   " (must be -128..127)";
-                        });
-                    }
+                    if (!fitsBranchOffset(offset)) branchOutOfRange(ctx, v.number, offset);
                 }
                 emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
                 return;
@@ -190,7 +214,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         case OperandSyntax::IndirectY: {
             Mode mode = op.syntax == OperandSyntax::IndirectX ? Mode::IndirectX : Mode::IndirectY;
             if (!ins.has(mode)) {
-                ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
+                noIndirectMode(ctx, ins, mode);
                 return;
             }
             checkAddress(ctx, v, 0xFF, "zero page address", pending);

@@ -19,7 +19,7 @@ class OutputBytes {
     void clear() { used_ = 0; }
 
     // Where the next n bytes go; they count as output at once.
-    std::uint8_t* extend(std::size_t n) {
+    [[gnu::always_inline]] std::uint8_t* extend(std::size_t n) {
         if (storage_.size() - used_ < n) [[unlikely]]
             makeRoom(n);
         std::uint8_t* at = storage_.data() + used_;
@@ -46,7 +46,7 @@ class OutputBytes {
     // The room is made a KiB at a time: the memory reserved but not yet written is not
     // touched, and a KiB is cleared by a few vector stores rather than a string instruction.
     static constexpr std::size_t ROOM_STEP = 1024;
-    void makeRoom(std::size_t n) {
+    [[gnu::noinline]] void makeRoom(std::size_t n) {
         std::size_t size = std::max(used_ + n, storage_.size() + ROOM_STEP);
         if (size > storage_.capacity() && used_ + n <= storage_.capacity()) {
             size = storage_.capacity();  // the rest of the reserve first

@@ -1,0 +1,34 @@
+// Per site of one kind (the how-manieth such operand of a pass, in source order), whether a
+// pass had to take its larger form: once taken, it stays, so that the passes settle. The first
+// pass meets the sites in order, each for the first time, and most programs have one pass, so
+// a new site is recorded without a call.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace asm6 {
+
+class SiteChoices {
+  public:
+    // Whether the site keeps its smaller form: only while its value has always fitted it.
+    [[gnu::always_inline]] bool keepsSmall(std::size_t site, bool fits) {
+        if (site >= seen_) {  // the next new one
+            if (seen_ == large_.size()) grow();
+            large_[seen_++] = fits ? 0 : 1;
+            return fits;
+        }
+        if (!fits) large_[site] = 1;
+        return large_[site] == 0;
+    }
+
+  private:
+    [[gnu::noinline]] void grow() { large_.resize(std::max<std::size_t>(1024, large_.size() * 2)); }
+
+    std::vector<std::uint8_t> large_;
+    std::size_t seen_ = 0;
+};
+
+}  // namespace asm6
