@@ -113,7 +113,7 @@ bool Context::valueOf(std::string_view text, Value& v) {
         Scanner s(text);
         return parser.parse(s, v);
     }
-    SymbolName name(text.substr(0, end), text.data());
+    SymbolName name(std::string_view(text.data(), end), text.data());
     v = symbolValue(name);
     parser.noteValueOfName(name, v);
     return true;
