@@ -213,7 +213,7 @@ class Context final : public SymbolSource {
     void expectEnd(Scanner& s);
 
     // Emission at the current address; in an ENUM only the address moves.
-    void emitByte(std::uint8_t b) {
+    [[gnu::always_inline]] void emitByte(std::uint8_t b) {
         if (!inEnum) {
             if (output.size() >= MAX_OUTPUT_BYTES) {
                 outputTooLarge();

@@ -98,8 +98,8 @@ void pendingOrUnknown(Context& ctx, Fixup::Kind kind, const Value& v, const Pend
 }
 
 // Checks a known value against 0..limit; an unknown one is pending or unknown.
-inline void checkAddress(Context& ctx, const Value& v, std::int32_t limit, std::string_view what,
-                         const Pending& pending) {
+[[gnu::always_inline]] inline void checkAddress(Context& ctx, const Value& v, std::int32_t limit,
+                                                std::string_view what, const Pending& pending) {
     if (!v.known) {
         pendingOrUnknown(ctx, limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute, v,
                          pending);
