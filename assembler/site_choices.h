@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace asm6 {
 
@@ -16,7 +16,7 @@ class SiteChoices {
     // Whether the site keeps its smaller form: only while its value has always fitted it.
     [[gnu::always_inline]] bool keepsSmall(std::size_t site, bool fits) {
         if (site >= seen_) {  // the next new one
-            if (seen_ == large_.size()) grow();
+            if (seen_ == room_) grow();
             large_[seen_++] = fits ? 0 : 1;
             return fits;
         }
@@ -25,9 +25,16 @@ class SiteChoices {
     }
 
   private:
-    [[gnu::noinline]] void grow() { large_.resize(std::max<std::size_t>(1024, large_.size() * 2)); }
+    [[gnu::noinline]] void grow() {
+        std::size_t room = std::max<std::size_t>(1024, room_ * 2);
+        auto larger = std::make_unique<std::uint8_t[]>(room);
+        std::copy(large_.get(), large_.get() + seen_, larger.get());
+        large_ = std::move(larger);
+        room_ = room;
+    }
 
-    std::vector<std::uint8_t> large_;
+    std::unique_ptr<std::uint8_t[]> large_;  // room_ bytes, seen_ of them in use
+    std::size_t room_ = 0;
     std::size_t seen_ = 0;
 };
 
