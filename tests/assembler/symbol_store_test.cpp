@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "block_list.h"
+#include "site_choices.h"
 #include "symbol_table.h"
 
 namespace {
 
 using asm6::BlockList;
+using asm6::SiteChoices;
 using asm6::Symbol;
 using asm6::SymbolTable;
 
@@ -92,6 +94,29 @@ TEST(BlockList, ItemsStayInPlaceAndInOrderAcrossBlocks) {
         list.emplace_back() = 99;
         EXPECT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0], 99u);
+    }
+}
+
+// Sites past the first block of room keep their choices as the room grows, and a site that
+// once took its larger form keeps it in every later pass.
+TEST(SiteChoices, EachSiteKeepsItsChoiceForGood) {
+    for (std::size_t count : {1u, 1023u, 1024u, 1025u, 5000u}) {
+        SiteChoices sites;
+        auto fitsFirst = [](std::size_t i) { return i % 3 != 0; };
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(sites.keepsSmall(i, fitsFirst(i)), fitsFirst(i)) << count << " " << i;
+        }
+        const std::size_t late = count - 1;  // does not fit in the second pass only
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(sites.keepsSmall(i, i != late), fitsFirst(i) && i != late) << i;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(sites.keepsSmall(i, true), fitsFirst(i) && i != late) << i;
+        }
+        // A later pass that meets more sites than the first: the new ones as they fit.
+        EXPECT_TRUE(sites.keepsSmall(count, true));
+        EXPECT_FALSE(sites.keepsSmall(count + 1, false));
+        EXPECT_FALSE(sites.keepsSmall(count + 1, true));
     }
 }
 
