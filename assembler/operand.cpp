@@ -80,13 +80,13 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
         byteOperator = *p;
         p = skipBlanks(p + 1, end);
     }
-    SymbolName name({}, begin);
+    std::string_view nameText;  // its head and hash worked out only once the shape is known
     const bool named = p < end && isNameStart(*p);
     std::int32_t number = 0;
     if (named) {
         const char* start = p++;
         while (p < end && isNameChar(*p)) ++p;
-        name = SymbolName(std::string_view(start, static_cast<std::size_t>(p - start)), begin);
+        nameText = std::string_view(start, static_cast<std::size_t>(p - start));
         if (isAt(p, end, ':')) return false;  // "jmp skip:"
     } else if (!commonNumber(text, p, number)) {
         return false;
@@ -108,7 +108,7 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
     if (hash) {
         if (endsOperand(p, end)) syntax = OperandSyntax::Immediate;
     } else if (!paren) {
-        if (named && name.text.size() == 1 && (name.text[0] & ~0x20) == 'A' && byteOperator == 0 &&
+        if (named && nameText.size() == 1 && (nameText[0] & ~0x20) == 'A' && byteOperator == 0 &&
             instruction.has(Mode::Accumulator)) {
             // "ASL A" is the accumulator; "ASL A+1" the symbol A, which parseOperand reads.
             if (offsetOperator != 0 || !endsOperand(p, end)) return false;
@@ -148,6 +148,7 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
 
     Value v{number, true};
     if (named) {
+        const SymbolName name(nameText, begin);
         v = ctx.symbolValue(name);
         ctx.parser.noteValueOfName(name, v);
     } else {
