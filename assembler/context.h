@@ -369,6 +369,10 @@ class Context final : public SymbolSource {
     std::uint32_t scopeCounter = 0;
     std::uint32_t localScope = 0;  // the scope of '@' names
     int expansionFrames = 0;       // macro and REPT frames on the stack
+    // Macro and REPT frames on the stack whose scope never had a symbol: when all are such, a
+    // name in an expansion means what it means outside, with no walk over the frames.
+    int emptyScopeFrames = 0;
+    std::uint32_t highestScopeUsed = 0;  // of all scopes but the global one, in any pass
 
     // Zero page or absolute, per instruction in source order: once absolute, always absolute.
     std::vector<std::uint8_t> forcedAbsolute;
@@ -433,6 +437,24 @@ class Context final : public SymbolSource {
     // Puts the arguments of a macro call in place of its parameters in the current line.
     bool expandParameters(Frame& f, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
+    // Gives a macro or REPT frame a new label scope, which may have symbols from the pass
+    // before; no scope past the highest ever used has any.
+    [[gnu::always_inline]] void beginScope(Frame& frame) {
+        frame.scope = ++scopeCounter;
+        frame.scopeHasSymbols = false;
+        ++emptyScopeFrames;
+        if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
+    }
+    // The same for the next repetition of a REPT.
+    [[gnu::always_inline]] void renewScope(Frame& frame) {
+        frame.scope = ++scopeCounter;
+        if (frame.scopeHasSymbols) {
+            frame.scopeHasSymbols = false;
+            ++emptyScopeFrames;
+        }
+        if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
+    }
+    [[gnu::noinline]] void countScopeFromEarlierPass(Frame& frame);
     Frame& pushFrame(FrameKind kind);
     bool openSource(Frame& frame, std::uint32_t fileId);
     // Counts a line of n bytes in the lines and bytes of this pass and in the work; false
@@ -488,7 +510,8 @@ class Context final : public SymbolSource {
     [[gnu::noinline]] void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
     Symbol* findVisible(const SymbolName& name) {
-        return expansionFrames > 0 ? findVisibleInExpansions(name) : findVisibleOutside(name);
+        return expansionFrames != emptyScopeFrames ? findVisibleInExpansions(name)
+                                                   : findVisibleOutside(name);
     }
     Symbol* findVisibleInExpansions(const SymbolName& name);
     // In the global scope, or for an '@' name the local one.
