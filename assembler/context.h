@@ -434,7 +434,8 @@ class Context final : public SymbolSource {
     }
     // The same from whatever frame is on top, closing those that end.
     bool nextLineFromStack();
-    // Puts the arguments of a macro call in place of its parameters in the current line.
+    // Puts the arguments of a macro call in place of its parameters in the current line, which
+    // has at least one.
     bool expandParameters(Frame& f, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
     // Gives a macro or REPT frame a new label scope, which may have symbols from the pass

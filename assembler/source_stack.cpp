@@ -196,8 +196,8 @@ bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     const MacroDefinition::Use* const uses = m.uses.data() + lu.first;
     // callMacro gave every parameter an argument, empty where the call has none.
     auto argument = [&](std::uint32_t parameter) { return f.arguments[parameter]; };
-    std::size_t total = text.size();
-    for (std::uint32_t i = 0; i < lu.count; ++i) {
+    std::size_t total = text.size() + argument(uses[0].parameter).size() - uses[0].length;
+    for (std::uint32_t i = 1; i < lu.count; ++i) {  // lines with a parameter: most have one
         total += argument(uses[i].parameter).size() - uses[i].length;
     }
     if (total > text.size() + f.argumentLength + MAX_EXPANDED_LINE_BYTES) {
@@ -389,7 +389,10 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     f.macro = &macro;
     beginScope(f);
     std::string_view args;
-    const bool plain = splitPlainArguments(s.text().substr(s.position()), f.arguments, args);
+    const std::string_view line = s.text();  // the cursor is never past its end
+    const bool plain = splitPlainArguments(
+        std::string_view(line.data() + s.position(), line.size() - s.position()), f.arguments,
+        args);
     if (!plain) args = callArguments(s);
     s.setPosition(s.text().size());
     // The arguments are kept in the frame's own buffer, which only grows: the line they came
