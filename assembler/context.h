@@ -527,6 +527,10 @@ class Context final : public SymbolSource {
     Diagnostic located(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);
     void closeBlocks(const Frame& frame);
+    // Whether the frame's text left an IF open or a MACRO or REPT body being copied.
+    bool leftBlocksOpen(const Frame& frame) const {
+        return conditionals.size() > frame.ifBase || recording.kind != Recording::Kind::None;
+    }
 };
 
 }  // namespace asm6

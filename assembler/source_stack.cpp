@@ -68,7 +68,7 @@ Frame& Context::pushFrame(FrameKind kind) {
 // Ends what was opened in the frame's text and not closed there: an IF, or a MACRO or REPT
 // body still being copied (which would otherwise swallow every later repetition).
 void Context::closeBlocks(const Frame& frame) {
-    if (conditionals.size() <= frame.ifBase && recording.kind == Recording::Kind::None) return;
+    if (!leftBlocksOpen(frame)) return;
     while (conditionals.size() > frame.ifBase) {
         addErrorAt(conditionals.back().where, "IF without ENDIF");
         conditionals.pop_back();
@@ -146,7 +146,7 @@ bool Context::nextLineFromStack() {
                 return countLine(current.text.size());
             }
             if (f.remaining > 0) {
-                closeBlocks(f);
+                if (leftBlocksOpen(f)) closeBlocks(f);
                 --f.remaining;
                 f.next = 0;
                 renewScope(f);
