@@ -456,7 +456,17 @@ class Context final : public SymbolSource {
         if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
     }
     [[gnu::noinline]] void countScopeFromEarlierPass(Frame& frame);
-    Frame& pushFrame(FrameKind kind);
+    [[gnu::always_inline]] Frame& pushFrame(FrameKind kind) {
+        if (depth == frames.size()) makeFrame();
+        Frame& f = frames[depth++];
+        f.kind = kind;
+        f.ifBase = conditionals.size();
+        f.next = 0;
+        if (kind != FrameKind::File) ++expansionFrames;
+        return f;
+    }
+    // The frame one deeper than any so far, within the room reserved.
+    [[gnu::noinline]] void makeFrame();
     bool openSource(Frame& frame, std::uint32_t fileId);
     // Counts a line of n bytes in the lines and bytes of this pass and in the work; false
     // (after a fatal error) past a limit. One test for all three while none is near.

@@ -55,15 +55,7 @@ void MacroDefinition::addLine(const SourceLine& line) {
     body.add(line);
 }
 
-Frame& Context::pushFrame(FrameKind kind) {
-    if (depth == frames.size()) frames.emplace_back();  // within the room reserved
-    Frame& f = frames[depth++];
-    f.kind = kind;
-    f.ifBase = conditionals.size();
-    f.next = 0;
-    if (kind != FrameKind::File) ++expansionFrames;
-    return f;
-}
+void Context::makeFrame() { frames.emplace_back(); }
 
 // Ends what was opened in the frame's text and not closed there: an IF, or a MACRO or REPT
 // body still being copied (which would otherwise swallow every later repetition).
