@@ -103,6 +103,7 @@ void Context::beginPass() {
     scopeCounter = 0;
     localScope = ++scopeCounter;
     expansionFrames = 0;
+    emptyScopeFrames = 0;
     instructionSite = 0;
     immediateSite = 0;
     depth = 0;

@@ -376,6 +376,10 @@ class Context final : public SymbolSource {
     std::uint32_t scopeCounter = 0;
     std::uint32_t localScope = 0;  // the scope of '@' names
     int expansionFrames = 0;       // macro and REPT frames on the stack
+    // Macro and REPT frames on the stack whose scope never had a symbol: when all are such, a
+    // name in an expansion means what it means outside, with no walk over the frames.
+    int emptyScopeFrames = 0;
+    std::uint32_t highestScopeUsed = 0;  // of all scopes but the global one, in any pass
 
     // Zero page or absolute, per instruction in source order: once absolute, always absolute.
     SiteChoices zeroPageSites;
@@ -437,10 +441,39 @@ class Context final : public SymbolSource {
     }
     // The same from whatever frame is on top, closing those that end.
     bool nextLineFromStack();
-    // Puts the arguments of a macro call in place of its parameters in the current line.
+    // Puts the arguments of a macro call in place of its parameters in the current line, which
+    // has at least one.
     bool expandParameters(Frame& f, MacroDefinition::LineUses uses);
     void endFrame(Frame& frame);
-    Frame& pushFrame(FrameKind kind);
+    // Gives a macro or REPT frame a new label scope, which may have symbols from the pass
+    // before; no scope past the highest ever used has any.
+    [[gnu::always_inline]] void beginScope(Frame& frame) {
+        frame.scope = ++scopeCounter;
+        frame.scopeHasSymbols = false;
+        ++emptyScopeFrames;
+        if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
+    }
+    // The same for the next repetition of a REPT.
+    [[gnu::always_inline]] void renewScope(Frame& frame) {
+        frame.scope = ++scopeCounter;
+        if (frame.scopeHasSymbols) {
+            frame.scopeHasSymbols = false;
+            ++emptyScopeFrames;
+        }
+        if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
+    }
+    [[gnu::noinline]] void countScopeFromEarlierPass(Frame& frame);
+    [[gnu::always_inline]] Frame& pushFrame(FrameKind kind) {
+        if (depth == frames.size()) makeFrame();
+        Frame& f = frames[depth++];
+        f.kind = kind;
+        f.ifBase = conditionals.size();
+        f.next = 0;
+        if (kind != FrameKind::File) ++expansionFrames;
+        return f;
+    }
+    // The frame one deeper than any so far, within the room reserved.
+    [[gnu::noinline]] void makeFrame();
     bool openSource(Frame& frame, std::uint32_t fileId);
     // Counts a line of n bytes in the lines and bytes of this pass and in the work; false
     // (after a fatal error) past a limit. One test for all three while none is near.
@@ -495,7 +528,8 @@ class Context final : public SymbolSource {
     [[gnu::noinline]] void handleRecordedLine(const SourceLine& line);
     bool replaceEqus(std::string_view& text);
     [[gnu::always_inline]] Symbol* findVisible(const SymbolName& name) {
-        return expansionFrames > 0 ? findVisibleInExpansions(name) : findVisibleOutside(name);
+        return expansionFrames != emptyScopeFrames ? findVisibleInExpansions(name)
+                                                   : findVisibleOutside(name);
     }
     Symbol* findVisibleInExpansions(const SymbolName& name);
     // In the global scope, or for an '@' name the local one.
@@ -510,6 +544,10 @@ class Context final : public SymbolSource {
     Diagnostic located(std::string message, bool definite);
     void addErrorAt(const SourceLine& where, std::string message);
     void closeBlocks(const Frame& frame);
+    // Whether the frame's text left an IF open or a MACRO or REPT body being copied.
+    bool leftBlocksOpen(const Frame& frame) const {
+        return conditionals.size() > frame.ifBase || recording.kind != Recording::Kind::None;
+    }
 };
 
 }  // namespace asm6

@@ -1,6 +1,7 @@
 #include "source_stack.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "assembly_limits.h"
@@ -54,20 +55,12 @@ void MacroDefinition::addLine(const SourceLine& line) {
     body.add(line);
 }
 
-Frame& Context::pushFrame(FrameKind kind) {
-    if (depth == frames.size()) frames.emplace_back();  // within the room reserved
-    Frame& f = frames[depth++];
-    f.kind = kind;
-    f.ifBase = conditionals.size();
-    f.next = 0;
-    if (kind != FrameKind::File) ++expansionFrames;
-    return f;
-}
+void Context::makeFrame() { frames.emplace_back(); }
 
 // Ends what was opened in the frame's text and not closed there: an IF, or a MACRO or REPT
 // body still being copied (which would otherwise swallow every later repetition).
 void Context::closeBlocks(const Frame& frame) {
-    if (conditionals.size() <= frame.ifBase && recording.kind == Recording::Kind::None) return;
+    if (!leftBlocksOpen(frame)) return;
     while (conditionals.size() > frame.ifBase) {
         addErrorAt(conditionals.back().where, "IF without ENDIF");
         conditionals.pop_back();
@@ -81,7 +74,16 @@ void Context::closeBlocks(const Frame& frame) {
 
 void Context::endFrame(Frame& frame) {
     closeBlocks(frame);
-    if (frame.kind != FrameKind::File) --expansionFrames;
+    if (frame.kind != FrameKind::File) {
+        --expansionFrames;
+        emptyScopeFrames -= !frame.scopeHasSymbols;
+    }
+}
+
+void Context::countScopeFromEarlierPass(Frame& frame) {
+    if (!symbols.mayHave(frame.scope)) return;
+    frame.scopeHasSymbols = true;
+    --emptyScopeFrames;
 }
 
 bool Context::openSource(Frame& frame, std::uint32_t fileId) {
@@ -136,10 +138,10 @@ bool Context::nextLineFromStack() {
                 return countLine(current.text.size());
             }
             if (f.remaining > 0) {
-                closeBlocks(f);
+                if (leftBlocksOpen(f)) closeBlocks(f);
                 --f.remaining;
                 f.next = 0;
-                f.scope = ++scopeCounter;
+                renewScope(f);
                 if (++linesThisPass > MAX_LINES_PER_PASS || !addWork(WORK_PER_LINE)) {
                     if (fatal) return false;
                     fatalError(
@@ -184,14 +186,13 @@ bool Context::expandParameters(Frame& f, MacroDefinition::LineUses lu) {
     const MacroDefinition& m = *f.macro;
     const std::string_view text = current.text;
     const MacroDefinition::Use* const uses = m.uses.data() + lu.first;
-    auto argument = [&](std::uint32_t parameter) {
-        return parameter < f.arguments.size() ? f.arguments[parameter] : std::string_view{};
-    };
-    std::size_t total = text.size();
-    for (std::uint32_t i = 0; i < lu.count; ++i) {
+    // callMacro gave every parameter an argument, empty where the call has none.
+    auto argument = [&](std::uint32_t parameter) { return f.arguments[parameter]; };
+    std::size_t total = text.size() + argument(uses[0].parameter).size() - uses[0].length;
+    for (std::uint32_t i = 1; i < lu.count; ++i) {  // lines with a parameter: most have one
         total += argument(uses[i].parameter).size() - uses[i].length;
     }
-    if (total > text.size() + f.argumentText.size() + MAX_EXPANDED_LINE_BYTES) {
+    if (total > text.size() + f.argumentLength + MAX_EXPANDED_LINE_BYTES) {
         fatalError("line too long after replacing the macro parameters");
         return false;
     }
@@ -309,6 +310,64 @@ void splitArguments(std::string_view text, std::vector<std::string_view>& out) {
     add(start, n);  // the end closes the last argument, inside parentheses or not
 }
 
+// The characters that end or nest an argument, or stop the plain reading of them.
+constexpr std::array<bool, 256> ARGUMENT_SPECIAL = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {';', '"', '\'', '(', ')', ','}) t[c] = true;
+    return t;
+}();
+
+// One argument, blanks trimmed from both ends.
+[[gnu::always_inline]] inline void addArgument(std::vector<std::string_view>& out, const char* from,
+                                               const char* to) {
+    while (from != to && isBlank(*from)) ++from;
+    while (to != from && isBlank(to[-1])) --to;
+    out.emplace_back(from, static_cast<std::size_t>(to - from));
+}
+
+// The arguments of a call whose text holds no quote and no ';' (nearly every call), split in
+// the one pass that finds there is none; false, with out left unfinished, for any other text.
+// Each argument is a view into t, which the caller moves to the copy it keeps.
+[[gnu::always_inline]] inline bool splitPlainArguments(std::string_view t,
+                                                       std::vector<std::string_view>& out,
+                                                       std::string_view& all) {
+    out.clear();
+    const char* p = t.data();
+    const char* end = p + t.size();
+    while (p != end && isBlank(*p)) ++p;
+    const char* const first = p;
+    const char* start = p;  // of the current argument
+    int parens = 0;
+    for (; p != end; ++p) {
+        if (!ARGUMENT_SPECIAL[static_cast<unsigned char>(*p)]) continue;
+        switch (*p) {
+            case ';':
+            case '"':
+            case '\'':
+                return false;
+            case '(':
+                ++parens;
+                break;
+            case ')':
+                if (parens > 0) --parens;
+                break;
+            case ',':
+                if (parens == 0) {
+                    addArgument(out, start, p);
+                    start = p + 1;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    const char* last = end;
+    while (last != first && isBlank(last[-1])) --last;
+    all = std::string_view(first, static_cast<std::size_t>(last - first));
+    if (first != last) addArgument(out, start, last);  // the end closes the last argument
+    return true;
+}
+
 }  // namespace
 
 void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
@@ -317,14 +376,30 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
                    " call itself?)");
         return;
     }
-    std::string_view args = callArguments(s);
-    s.setPosition(s.text().size());
     Frame& f = pushFrame(FrameKind::Macro);
     f.calledFrom = current;
     f.macro = &macro;
-    f.scope = ++scopeCounter;
-    f.argumentText.assign(args);
-    splitArguments(f.argumentText, f.arguments);
+    beginScope(f);
+    std::string_view args;
+    const std::string_view line = s.text();  // the cursor is never past its end
+    const bool plain = splitPlainArguments(
+        std::string_view(line.data() + s.position(), line.size() - s.position()), f.arguments,
+        args);
+    if (!plain) args = callArguments(s);
+    s.setPosition(s.text().size());
+    // The arguments are kept in the frame's own buffer, which only grows: the line they came
+    // from may be gone before the expansion ends.
+    if (f.argumentText.size() < args.size()) f.argumentText.resize(args.size());
+    char* const kept = f.argumentText.data();
+    if (!args.empty()) std::memcpy(kept, args.data(), args.size());
+    f.argumentLength = args.size();
+    if (plain) {
+        for (std::string_view& a : f.arguments) {
+            a = std::string_view(kept + (a.data() - args.data()), a.size());
+        }
+    } else {
+        splitArguments(std::string_view(kept, args.size()), f.arguments);
+    }
     if (f.arguments.size() > macro.parameters.size()) {
         std::size_t wanted = macro.parameters.size();
         std::size_t given = f.arguments.size();
@@ -335,6 +410,8 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
                 (wanted == 1 ? " parameter" : " parameters") + ", not " + std::to_string(given) +
                 "; the extra arguments are ignored");
         ++depth;
+    } else if (f.arguments.size() < macro.parameters.size()) {
+        f.arguments.resize(macro.parameters.size());  // the missing ones empty
     }
 }
 
@@ -356,7 +433,7 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
     f.calledFrom = recording.where;
     std::swap(f.body, body);
     f.remaining = count - 1;
-    f.scope = ++scopeCounter;
+    beginScope(f);
 }
 
 }  // namespace asm6

@@ -69,9 +69,10 @@ enum class FrameKind { File, Macro, Repeat };
 
 struct Frame {
     FrameKind kind = FrameKind::File;
-    std::size_t ifBase = 0;   // conditionals open when the frame began; its own lie above
-    std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
-    SourceLine calledFrom;    // Macro and Repeat: the call or the REPT line
+    std::size_t ifBase = 0;        // conditionals open when the frame began; its own lie above
+    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
+    bool scopeHasSymbols = false;  // Macro and Repeat: if not, counted in emptyScopeFrames
+    SourceLine calledFrom;         // Macro and Repeat: the call or the REPT line
 
     // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;
@@ -80,7 +81,8 @@ struct Frame {
 
     // Macro: the definition and the arguments of this call.
     const MacroDefinition* macro = nullptr;
-    std::string argumentText;
+    std::string argumentText;  // only grows; the arguments are its first argumentLength bytes
+    std::size_t argumentLength = 0;
     std::vector<std::string_view> arguments;
     std::string expanded;  // holds the current body line with the arguments in place
 

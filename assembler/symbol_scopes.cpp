@@ -1,5 +1,6 @@
 // The scope rules of names: which symbol a name means on the current line, and where a new
 // label or assignment goes.
+#include <algorithm>
 #include <unordered_map>
 
 #include "assembly_limits.h"
@@ -78,10 +79,12 @@ bool Context::roomForSymbol(std::uint32_t scope, const SymbolName& name) {
 void Context::defineLabel(std::string_view name) {
     bool local = name[0] == '@';
     std::uint32_t scope = local ? localScope : 0;
+    Frame* expansion = nullptr;
     if (expansionFrames > 0) {
         for (std::size_t i = depth; i-- > 0;) {
             if (frames[i].kind != FrameKind::File) {
-                scope = frames[i].scope;
+                expansion = &frames[i];
+                scope = expansion->scope;
                 break;
             }
         }
@@ -93,6 +96,11 @@ void Context::defineLabel(std::string_view name) {
     SymbolName key(name);
     if (!roomForSymbol(scope, key)) return;
     Symbol& sym = symbols.obtain(scope, key);
+    highestScopeUsed = std::max(highestScopeUsed, scope);
+    if (expansion != nullptr && !expansion->scopeHasSymbols) {
+        expansion->scopeHasSymbols = true;
+        --emptyScopeFrames;
+    }
     if (sym.definedPass == pass) {
         definiteError(quoteSource(name) + " is already defined " +
                       whereText(files, sym.fileId, sym.line));
@@ -125,6 +133,7 @@ Symbol* Context::assign(std::string_view name, const Value& v) {
         std::uint32_t scope = name[0] == '@' ? localScope : 0;
         if (!roomForSymbol(scope, key)) return nullptr;
         target = &symbols.obtain(scope, key);
+        highestScopeUsed = std::max(highestScopeUsed, scope);
     }
     if (target->definedPass == pass && target->kind == SymbolKind::Label) {
         definiteError(quoteSource(name) + " is already defined " +
@@ -158,6 +167,9 @@ void Context::solveDeferred() {
     // names and is tried again once that one gets its value, so every definition is tried
     // about as often as it names such symbols, whatever the order of the chain.
     bool savedForward = usedForward;
+    // The frames a pass stopped in (at its limit of errors) are overwritten by enterScopes,
+    // which leaves every scope it sets up to be looked in.
+    emptyScopeFrames = 0;
     std::unordered_map<const Symbol*, std::vector<std::size_t>> waiting;
     std::vector<std::size_t> queue;
     for (std::size_t i = 0; i < deferred.size(); ++i) queue.push_back(i);  // the last on top

@@ -169,6 +169,14 @@ TEST(AssemblerBytes, MacrosAndRepeats) {
         {"rept 0\n nop\nendr\ndb 1", "01"},
         {"rept 2\nrept 2\ndb 1\nendr\ndb 2\nendr", "01 01 02 01 01 02"},
         {"macro m n\n rept n\n db n\n endr\nendm\n m 2\n m 1", "02 02 01"},
+        // A name means the label of the innermost expansion that has it, else the global one;
+        // in a later pass an expansion's labels are there from its first line.
+        {"macro inner\n db l\nendm\nmacro outer\nl: inner\nendm\nl = 9\n outer", "00"},
+        {"macro inner\nx: nop\nendm\nmacro outer\n inner\n db x\nendm\nx = 3\n outer", "EA 03"},
+        {"dsb fwd\nl = 7\nmacro m\n db l\nl: db 2\n db l\nendm\n m\nfwd = 1", "00 02 02 02"},
+        {"dsb fwd\nmacro m\n rept 1\n db l\n endr\nl: db 4\nendm\nl = 9\n m\n m\nfwd = 1",
+         "00 02 04 04 04"},
+        {"dsb fwd\nl = 9\nrept 2\n db l\nl: db 5\nendr\nfwd = 1", "00 02 05 04 05"},
         // Parameters are whole names outside quotes and numbers; a missing argument is empty.
         {"macro m v\n db 'v', v, \"v\", v+v\nendm\n m 5", "76 05 76 0A"},
         {"macro m v\nvv = 1\n db vv, v\nendm\n m 2", "01 02"},
