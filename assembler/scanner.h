@@ -176,18 +176,7 @@ class Scanner {
     bool acceptDirective(std::string_view word);
     // The name that starts at the cursor (no blanks before it), with its hash, for a symbol
     // lookup.
-    SymbolName hashedName() {
-        const std::size_t start = pos_;
-        const std::size_t n = text_.size();
-        const char* d = text_.data();
-        std::size_t p = start;
-        if (p < n && (isNameStart(d[p]) || d[p] == '.')) {
-            ++p;
-            while (p < n && isNameChar(d[p])) ++p;
-        }
-        pos_ = p;
-        return SymbolName(std::string_view(d + start, p - start), d);
-    }
+    SymbolName hashedName() { return SymbolName(nameHere(), text_.data()); }
     // The name that starts here, not consumed (blanks skipped).
     std::string_view peekName();
 

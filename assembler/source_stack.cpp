@@ -252,19 +252,25 @@ void Context::includeFile(std::string_view name) {
 
 namespace {
 
-// The arguments of a macro call: the rest of the operand, blanks trimmed. Text with no quote
-// and no ';' (nearly every call) has no comment to look for.
-std::string_view callArguments(Scanner& s) {
-    const std::string_view t = s.text();
-    std::size_t start = s.position();
-    while (start < t.size() && isBlank(t[start])) ++start;
-    std::size_t end = start;
-    for (; end < t.size(); ++end) {
-        const char c = t[end];
-        if (c == ';' || c == '"' || c == '\'') return s.restOfOperand();
+// One character of an argument list for the two splitters below: a parenthesis nests or
+// closes, and true for a comma that ends an argument (one outside parentheses).
+[[gnu::always_inline]] inline bool endsArgument(char c, int& parens) {
+    if (c == '(') {
+        ++parens;
+    } else if (c == ')') {
+        if (parens > 0) --parens;
+    } else if (c == ',') {
+        return parens == 0;
     }
-    while (end > start && isBlank(t[end - 1])) --end;
-    return t.substr(start, end - start);
+    return false;
+}
+
+// One argument, blanks trimmed from both ends.
+[[gnu::always_inline]] inline void addArgument(std::vector<std::string_view>& out, const char* from,
+                                               const char* to) {
+    while (from != to && isBlank(*from)) ++from;
+    while (to != from && isBlank(to[-1])) --to;
+    out.emplace_back(from, static_cast<std::size_t>(to - from));
 }
 
 // Splits arguments at the commas outside parentheses and quotes, each trimmed of blanks; no
@@ -273,10 +279,7 @@ void splitArguments(std::string_view text, std::vector<std::string_view>& out) {
     out.clear();
     if (text.empty()) return;
     auto add = [&](std::size_t from, std::size_t to) {
-        std::string_view arg = text.substr(from, to - from);
-        while (!arg.empty() && isBlank(arg.front())) arg.remove_prefix(1);
-        while (!arg.empty() && isBlank(arg.back())) arg.remove_suffix(1);
-        out.push_back(arg);
+        addArgument(out, text.data() + from, text.data() + to);
     };
     const std::size_t n = text.size();
     std::size_t start = 0;
@@ -291,19 +294,11 @@ void splitArguments(std::string_view text, std::vector<std::string_view>& out) {
                 p = (q < n ? q + 1 : n) - 1;  // an open quote runs to the end
                 break;
             }
-            case '(':
-                ++parens;
-                break;
-            case ')':
-                if (parens > 0) --parens;
-                break;
-            case ',':
-                if (parens == 0) {
+            default:
+                if (endsArgument(c, parens)) {
                     add(start, p);
                     start = p + 1;
                 }
-                break;
-            default:
                 break;
         }
     }
@@ -316,14 +311,6 @@ constexpr std::array<bool, 256> ARGUMENT_SPECIAL = [] {
     for (unsigned char c : {';', '"', '\'', '(', ')', ','}) t[c] = true;
     return t;
 }();
-
-// One argument, blanks trimmed from both ends.
-[[gnu::always_inline]] inline void addArgument(std::vector<std::string_view>& out, const char* from,
-                                               const char* to) {
-    while (from != to && isBlank(*from)) ++from;
-    while (to != from && isBlank(to[-1])) --to;
-    out.emplace_back(from, static_cast<std::size_t>(to - from));
-}
 
 // The arguments of a call whose text holds no quote and no ';' (nearly every call), split in
 // the one pass that finds there is none; false, with out left unfinished, for any other text.
@@ -345,19 +332,11 @@ constexpr std::array<bool, 256> ARGUMENT_SPECIAL = [] {
             case '"':
             case '\'':
                 return false;
-            case '(':
-                ++parens;
-                break;
-            case ')':
-                if (parens > 0) --parens;
-                break;
-            case ',':
-                if (parens == 0) {
+            default:
+                if (endsArgument(*p, parens)) {
                     addArgument(out, start, p);
                     start = p + 1;
                 }
-                break;
-            default:
                 break;
         }
     }
@@ -385,7 +364,7 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     const bool plain = splitPlainArguments(
         std::string_view(line.data() + s.position(), line.size() - s.position()), f.arguments,
         args);
-    if (!plain) args = callArguments(s);
+    if (!plain) args = s.restOfOperand();  // a quote or ';': the comment must be found
     s.setPosition(s.text().size());
     // The arguments are kept in the frame's own buffer, which only grows: the line they came
     // from may be gone before the expansion ends.
