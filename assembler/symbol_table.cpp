@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace asm6 {
 
@@ -20,13 +21,17 @@ SymbolTable::~SymbolTable() {
 }
 
 void SymbolTable::grow() {
-    std::vector<Slot> old(slots_.size() < 64 ? 128 : slots_.size() * 2, Slot{0, 0});
-    old.swap(slots_);
-    std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
+    const std::size_t oldCount = slotCount();
+    const std::size_t count = oldCount < 64 ? 128 : oldCount * 2;
+    // Value-initialised, so all empty: a plain loop of stores, where filling a vector with a
+    // copy of an empty slot costs more.
+    std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(count));
+    slotMask_ = count - 1;
+    for (std::size_t k = 0; k < oldCount; ++k) {
+        const Slot s = old[k];
         if (s.entry == 0) continue;
-        std::size_t i = s.hash & mask;
-        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        std::size_t i = s.hash & slotMask_;
+        while (slots_[i].entry != 0) i = (i + 1) & slotMask_;
         slots_[i] = s;
     }
 }
@@ -61,7 +66,7 @@ void SymbolTable::copyName(std::string_view name, char* to) {
 }
 
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();  // at most half full: short probes
+    if ((count_ + 1) * 2 > slotCount()) grow();  // at most half full: short probes
     std::uint32_t hash = hashOf(scope, name);
     Slot* slot = slotFor(scope, name, hash);
     if (slot->entry != 0) return entry(slot->entry - 1).symbol;

@@ -50,7 +50,7 @@ class SymbolTable {
     [[gnu::always_inline]] Symbol* find(std::uint32_t scope, const SymbolName& name) {
         if (!mayHave(scope)) return nullptr;
         const std::uint32_t hash = hashOf(scope, name);
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = slotMask_;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot slot = slots_[i];
             if (slot.entry == 0) return nullptr;
@@ -118,7 +118,7 @@ class SymbolTable {
     Entry& entry(std::size_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
     // The slot of the name, or the empty slot where it would go.
     Slot* slotFor(std::uint32_t scope, const SymbolName& name, std::uint32_t hash) {
-        std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = slotMask_;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.entry == 0) return &slot;
@@ -137,6 +137,7 @@ class SymbolTable {
         }
         return true;
     }
+    std::size_t slotCount() const { return slots_ ? slotMask_ + 1 : 0; }
     void grow();
     const char* keep(std::string_view name);
     static void copyName(std::string_view name, char* to);
@@ -149,7 +150,9 @@ class SymbolTable {
     std::size_t count_ = 0;
     std::uint64_t digest_ = 0;
     std::size_t firstMoved_ = 0;  // entry number + 1
-    std::vector<Slot> slots_;
+    // slotMask_ + 1 of them, none before the first symbol.
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t slotMask_ = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
     std::size_t blockUsed_ = 0;
