@@ -67,26 +67,38 @@ void SymbolTable::copyName(std::string_view name, char* to) {
 
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
     if ((count_ + 1) * 2 > slotCount()) grow();  // at most half full: short probes
-    std::uint32_t hash = hashOf(scope, name);
+    const std::uint32_t hash = hashOf(scope, name);
     Slot* slot = slotFor(scope, name, hash);
     if (slot->entry != 0) return entry(slot->entry - 1).symbol;
-    if ((count_ & (CHUNK_ENTRIES - 1)) == 0) {
-        chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
-    }
-    Entry* e = new (&entry(count_))
+    return add(*slot, hash, scope, name);
+}
+
+inline Symbol& SymbolTable::add(Slot& slot, std::uint32_t hash, std::uint32_t scope,
+                                const SymbolName& name) {
+    if (nextEntry_ == chunkEnd_) addChunk();
+    Entry* e = new (nextEntry_++)
         Entry{nullptr, name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
     // A name that fits the head is spelled by it (its first byte lowest, so first in memory
     // on a little-endian machine): nothing to copy.
     const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
     e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
-    ++count_;
-    *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
-    std::size_t word = scope >> 6;
-    if (word >= scopeUsed_.size()) {
-        scopeUsed_.resize(std::max<std::size_t>(word + 1, scopeUsed_.size() * 2), 0);
+    slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
+    if (scope != 0) {  // the global scope has a symbol once the table has one
+        const std::size_t word = scope >> 6;
+        if (word >= scopeUsed_.size()) addScopeWords(word);
+        scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
     }
-    scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
     return e->symbol;
+}
+
+void SymbolTable::addChunk() {
+    chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
+    nextEntry_ = chunks_.back();
+    chunkEnd_ = nextEntry_ + CHUNK_ENTRIES;
+}
+
+void SymbolTable::addScopeWords(std::size_t word) {
+    scopeUsed_.resize(std::max<std::size_t>(word + 1, scopeUsed_.size() * 2), 0);
 }
 
 namespace {

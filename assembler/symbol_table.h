@@ -138,8 +138,12 @@ class SymbolTable {
         return true;
     }
     std::size_t slotCount() const { return slots_ ? slotMask_ + 1 : 0; }
-    void grow();
-    const char* keep(std::string_view name);
+    [[gnu::noinline]] void grow();
+    // A new entry for the name in the empty slot, with a symbol without a value.
+    Symbol& add(Slot& slot, std::uint32_t hash, std::uint32_t scope, const SymbolName& name);
+    [[gnu::noinline]] void addChunk();
+    [[gnu::noinline]] void addScopeWords(std::size_t word);
+    [[gnu::noinline]] const char* keep(std::string_view name);
     static void copyName(std::string_view name, char* to);
 
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
@@ -147,6 +151,8 @@ class SymbolTable {
     std::vector<std::uint64_t> scopeUsed_;  // one bit per scope
     // Raw storage: an entry's memory is touched only when the entry is made.
     std::vector<Entry*> chunks_;
+    Entry* nextEntry_ = nullptr;  // in the last chunk, up to chunkEnd_
+    Entry* chunkEnd_ = nullptr;
     std::size_t count_ = 0;
     std::uint64_t digest_ = 0;
     std::size_t firstMoved_ = 0;  // entry number + 1
