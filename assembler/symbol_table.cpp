@@ -135,14 +135,18 @@ bool SymbolTable::settle(std::uint32_t pass) {
 }
 
 void NamelessLabels::beginPass() {
-    for (auto& [spelling, list] : lists_) list.seen = 0;
+    for (auto& spelling : spellings_) spelling->list.seen = 0;
     changed_ = false;
 }
 
 void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end()) it = lists_.emplace(std::string(spelling), List{}).first;
-    List& list = it->second;
+    List* found = find(spelling);
+    if (found == nullptr) {
+        spellings_.push_back(std::make_unique<Spelling>(Spelling{std::string(spelling), {}}));
+        index_.add(spellings_.back()->text, &spellings_.back()->list);
+        found = &spellings_.back()->list;
+    }
+    List& list = *found;
     std::uint32_t k = list.seen++;
     if (k < list.addresses.size()) {
         if (list.addresses[k] != address || k >= list.lastCount) changed_ = true;
@@ -154,44 +158,45 @@ void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
 }
 
 Value NamelessLabels::before(std::string_view spelling) const {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end() || it->second.seen == 0) return Value{0, false};
-    return Value{it->second.addresses[it->second.seen - 1], true};
+    const List* list = find(spelling);
+    if (list == nullptr || list->seen == 0) return Value{0, false};
+    return Value{list->addresses[list->seen - 1], true};
 }
 
 Value NamelessLabels::after(std::string_view spelling) const {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end() || it->second.seen >= it->second.lastCount) return Value{0, false};
-    return Value{it->second.addresses[it->second.seen], true};
+    const List* list = find(spelling);
+    if (list == nullptr || list->seen >= list->lastCount) return Value{0, false};
+    return Value{list->addresses[list->seen], true};
 }
 
 std::uint32_t NamelessLabels::seen(std::string_view spelling) const {
-    auto it = lists_.find(spelling);
-    return it == lists_.end() ? 0 : it->second.seen;
+    const List* list = find(spelling);
+    return list == nullptr ? 0 : list->seen;
 }
 
 Value NamelessLabels::at(std::string_view spelling, std::uint32_t index) const {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end() || index >= it->second.seen) return Value{0, false};
-    return Value{it->second.addresses[index], true};
+    const List* list = find(spelling);
+    if (list == nullptr || index >= list->seen) return Value{0, false};
+    return Value{list->addresses[index], true};
 }
 
 bool NamelessLabels::isSpelling(std::string_view spelling) const {
-    return lists_.find(spelling) != lists_.end();
+    return find(spelling) != nullptr;
 }
 
 std::uint64_t NamelessLabels::stateDigest() const {
     std::uint64_t h = 0;
-    for (const auto& [spelling, list] : lists_) {
-        std::uint64_t l = std::hash<std::string>{}(spelling);
-        for (std::int32_t a : list.addresses) l = mix(l, static_cast<std::uint32_t>(a));
-        h += l;  // the map's order does not count
+    for (const auto& spelling : spellings_) {
+        std::uint64_t l = std::hash<std::string>{}(spelling->text);
+        for (std::int32_t a : spelling->list.addresses) l = mix(l, static_cast<std::uint32_t>(a));
+        h += l;  // the order of the spellings does not count
     }
     return h;
 }
 
 bool NamelessLabels::settle() {
-    for (auto& [spelling, list] : lists_) {
+    for (auto& spelling : spellings_) {
+        List& list = spelling->list;
         if (list.seen != list.lastCount) changed_ = true;
         list.addresses.resize(list.seen);
         list.lastCount = list.seen;

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "expression.h"
+#include "name_index.h"
 #include "symbol_name.h"
 
 namespace asm6 {
@@ -170,7 +170,8 @@ class SymbolTable {
 class NamelessLabels {
   public:
     void beginPass();
-    void define(std::string_view spelling, std::int32_t address);
+    // Out of line, as a call from the pass loop: few lines are such labels.
+    [[gnu::noinline]] void define(std::string_view spelling, std::int32_t address);
     // Nearest label of that spelling before the current line (defined this pass).
     Value before(std::string_view spelling) const;
     // Nearest label of that spelling after the current line (from the previous pass).
@@ -192,11 +193,15 @@ class NamelessLabels {
         std::uint32_t seen = 0;       // labels of this spelling met so far this pass
         std::uint32_t lastCount = 0;  // how many the previous pass had
     };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return nameHash(s); }
+    struct Spelling {
+        std::string text;
+        List list;
     };
-    std::unordered_map<std::string, List, Hash, std::equal_to<>> lists_;
+    // The list of a spelling, or nullptr: by the index that macro names use, a hash and a probe
+    // or two, where a map of strings would compare the bytes of every spelling it finds.
+    List* find(std::string_view spelling) const { return index_.find(spelling); }
+    std::vector<std::unique_ptr<Spelling>> spellings_;  // where the index's names stay
+    NameIndex<List> index_;
     bool changed_ = false;
 };
 
