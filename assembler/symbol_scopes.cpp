@@ -40,13 +40,13 @@ Value Context::nameless(std::string_view spelling) {
         }
         return Value{0, false};
     }
-    if (pass == 1) {
-        std::uint32_t seen = namelessLabels.seen(spelling);
-        if (!back || seen > 0) namelessUses.push_back({spelling, back ? seen - 1 : seen});
+    std::uint32_t seen = 0;
+    const Value v = namelessLabels.nearest(spelling, back, seen);
+    if (pass == 1 && (!back || seen > 0)) {
+        namelessUses.push_back({spelling, back ? seen - 1 : seen});
     }
-    if (back) return namelessLabels.before(spelling);
-    usedForward = true;
-    return namelessLabels.after(spelling);
+    if (!back) usedForward = true;
+    return v;
 }
 
 bool Context::isDefinedNow(std::string_view name) {

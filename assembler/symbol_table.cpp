@@ -157,21 +157,15 @@ void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
     }
 }
 
-Value NamelessLabels::before(std::string_view spelling) const {
+Value NamelessLabels::nearest(std::string_view spelling, bool back, std::uint32_t& seen) const {
     const List* list = find(spelling);
-    if (list == nullptr || list->seen == 0) return Value{0, false};
-    return Value{list->addresses[list->seen - 1], true};
-}
-
-Value NamelessLabels::after(std::string_view spelling) const {
-    const List* list = find(spelling);
-    if (list == nullptr || list->seen >= list->lastCount) return Value{0, false};
-    return Value{list->addresses[list->seen], true};
-}
-
-std::uint32_t NamelessLabels::seen(std::string_view spelling) const {
-    const List* list = find(spelling);
-    return list == nullptr ? 0 : list->seen;
+    seen = list == nullptr ? 0 : list->seen;
+    if (back) {
+        if (seen == 0) return Value{0, false};
+        return Value{list->addresses[seen - 1], true};
+    }
+    if (list == nullptr || seen >= list->lastCount) return Value{0, false};
+    return Value{list->addresses[seen], true};
 }
 
 Value NamelessLabels::at(std::string_view spelling, std::uint32_t index) const {

@@ -172,13 +172,10 @@ class NamelessLabels {
     void beginPass();
     // Out of line, as a call from the pass loop: few lines are such labels.
     [[gnu::noinline]] void define(std::string_view spelling, std::int32_t address);
-    // Nearest label of that spelling before the current line (defined this pass).
-    Value before(std::string_view spelling) const;
-    // Nearest label of that spelling after the current line (from the previous pass).
-    Value after(std::string_view spelling) const;
+    // The nearest label of that spelling before the current line (back: defined this pass) or
+    // after it (from the previous pass); seen is how many of the spelling this pass has met.
+    Value nearest(std::string_view spelling, bool back, std::uint32_t& seen) const;
     bool isSpelling(std::string_view spelling) const;
-    // How many labels of that spelling this pass has met so far.
-    std::uint32_t seen(std::string_view spelling) const;
     // The index-th label of that spelling in this pass (unknown when there is none).
     Value at(std::string_view spelling, std::uint32_t index) const;
     // Ends the pass: true when a label moved, appeared or went away.
