@@ -83,14 +83,16 @@ bool mayBeConditional(std::string_view word) { return !word.empty() && mayBeCond
     return mayBeConditional(word) ? findConditional(word) : nullptr;
 }
 
-// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
-// so that the loop every line runs stays inside the pass loop.
+// Whether four spaces start at p: one load and compare, where memcmp, even of four bytes, is
+// left a call in some builds.
 [[gnu::always_inline]] inline bool fourSpacesAt(const char* p) {
-    // One load and compare: memcmp, even of four bytes, is left a call in some builds.
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
     return word == 0x20202020u;
 }
+
+// Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
+// so that the loop every line runs stays inside the pass loop.
 [[gnu::always_inline]] inline std::size_t indentationEnd(std::string_view text) {
     const char* d = text.data();
     const std::size_t n = text.size();
