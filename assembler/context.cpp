@@ -33,9 +33,12 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
         // Values the first pass left open are filled in now, unless something else needs a
         // second pass anyway; one that cannot be worked out needs it too (it reports why).
         if (pass == 1 && !usedForward && !fixups.empty() && !applyFixups()) anotherPass = true;
+        // No value came from an earlier pass or stayed unknown: whatever moved, this pass was
+        // the last, and settling every symbol would be for nothing.
+        if (!anotherPass && !usedForward) break;
         bool symbolsMoved = symbols.settle(pass);
         bool labelsMoved = namelessLabels.settle();
-        if (!anotherPass && (!(symbolsMoved || labelsMoved) || !usedForward)) break;
+        if (!anotherPass && !(symbolsMoved || labelsMoved)) break;
         if (repeatsAnEarlierPass(digests)) break;
     }
     result.errorCount = diagnostics.count();

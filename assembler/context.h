@@ -538,6 +538,12 @@ class Context final : public SymbolSource {
         return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
     }
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
+    // The macro or REPT frame nearest the top; there is one.
+    Frame& innermostExpansion();
+    // The errors of defineLabel, kept out of its path.
+    [[gnu::noinline, gnu::cold]] void labelIsEqu(std::string_view name);
+    [[gnu::noinline, gnu::cold]] void labelDefinedTwice(std::string_view name,
+                                                        const Symbol& earlier);
     void addError(std::string message, bool definite);
     void countError(bool definite);
     // A message about the current line, with the expansions it lies in.

@@ -1,6 +1,7 @@
 // One source line: its label, then its instruction, directive or macro call; and the lines
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "assembly_limits.h"
@@ -82,15 +83,22 @@ bool mayBeConditional(std::string_view word) { return !word.empty() && mayBeCond
     return mayBeConditional(word) ? findConditional(word) : nullptr;
 }
 
+// Whether four spaces start at p: one load and compare, where memcmp, even of four bytes, is
+// left a call in some builds.
+[[gnu::always_inline]] inline bool fourSpacesAt(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word == 0x20202020u;
+}
+
 // Where the statement of a line starts: the same as Scanner::skipIndentation, written out here
 // so that the loop every line runs stays inside the pass loop.
 [[gnu::always_inline]] inline std::size_t indentationEnd(std::string_view text) {
     const char* d = text.data();
     const std::size_t n = text.size();
-    static constexpr char FOUR_SPACES[4] = {' ', ' ', ' ', ' '};
-    if (n > 4 && std::memcmp(d, FOUR_SPACES, 4) == 0 && !isBlank(d[4])) return 4;  // the usual
+    if (n > 4 && fourSpacesAt(d) && !isBlank(d[4])) return 4;  // the usual
     std::size_t p = 0;
-    while (n - p >= 4 && std::memcmp(d + p, FOUR_SPACES, 4) == 0) p += 4;
+    while (n - p >= 4 && fourSpacesAt(d + p)) p += 4;
     while (p < n && isBlank(d[p])) ++p;
     return p;
 }

@@ -26,7 +26,7 @@ class NameIndex {
         for (std::size_t i = slotOf(name.hash);; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (s.value == nullptr) return nullptr;
-            if (s.hash == name.hash && sameName(*s.name, name.text)) return s.value;
+            if (s.hash == name.hash && sameNameOfHash(*s.name, name.text)) return s.value;
         }
     }
     // Adds a name that is not there yet; the name and the value must stay where they are.
@@ -49,8 +49,12 @@ class NameIndex {
     std::size_t slotOf(std::uint64_t hash) const {
         return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift_);
     }
-    static bool sameName(const std::string& a, std::string_view b) {
+    // Whether two names of the same hash are the same. A name of up to eight bytes hashes to
+    // its head and its length, which the hash of another name of that length can equal only
+    // by having the same head: the lengths tell.
+    static bool sameNameOfHash(const std::string& a, std::string_view b) {
         if (a.size() != b.size()) return false;
+        if (b.size() <= 8) return true;
         for (std::size_t i = 0; i < b.size(); ++i) {
             if (a[i] != b[i]) return false;
         }

@@ -40,13 +40,13 @@ Value Context::nameless(std::string_view spelling) {
         }
         return Value{0, false};
     }
-    if (pass == 1) {
-        std::uint32_t seen = namelessLabels.seen(spelling);
-        if (!back || seen > 0) namelessUses.push_back({spelling, back ? seen - 1 : seen});
+    std::uint32_t seen = 0;
+    const Value v = namelessLabels.nearest(spelling, back, seen);
+    if (pass == 1 && (!back || seen > 0)) {
+        namelessUses.push_back({spelling, back ? seen - 1 : seen});
     }
-    if (back) return namelessLabels.before(spelling);
-    usedForward = true;
-    return namelessLabels.after(spelling);
+    if (!back) usedForward = true;
+    return v;
 }
 
 bool Context::isDefinedNow(std::string_view name) {
@@ -76,34 +76,40 @@ bool Context::roomForSymbol(std::uint32_t scope, const SymbolName& name) {
     return false;
 }
 
-void Context::defineLabel(std::string_view name) {
-    bool local = name[0] == '@';
-    std::uint32_t scope = local ? localScope : 0;
-    Frame* expansion = nullptr;
-    if (expansionFrames > 0) {
-        for (std::size_t i = depth; i-- > 0;) {
-            if (frames[i].kind != FrameKind::File) {
-                expansion = &frames[i];
-                scope = expansion->scope;
-                break;
-            }
-        }
+Frame& Context::innermostExpansion() {
+    std::size_t i = depth;
+    while (frames[--i].kind == FrameKind::File) {
     }
+    return frames[i];
+}
+
+void Context::labelIsEqu(std::string_view name) {
+    definiteError(quoteSource(name) + " is already defined with EQU");
+}
+
+void Context::labelDefinedTwice(std::string_view name, const Symbol& earlier) {
+    definiteError(quoteSource(name) + " is already defined " +
+                  whereText(files, earlier.fileId, earlier.line));
+}
+
+void Context::defineLabel(std::string_view name) {
+    const bool local = name[0] == '@';
+    Frame* const expansion = expansionFrames > 0 ? &innermostExpansion() : nullptr;
+    const std::uint32_t scope = expansion != nullptr ? expansion->scope : local ? localScope : 0;
     if (equDefinedNow(name)) {
-        definiteError(quoteSource(name) + " is already defined with EQU");
+        labelIsEqu(name);
         return;
     }
-    SymbolName key(name);
-    if (!roomForSymbol(scope, key)) return;
+    const SymbolName key(name);
+    if (symbols.size() >= MAX_SYMBOLS && !roomForSymbol(scope, key)) return;
     Symbol& sym = symbols.obtain(scope, key);
-    highestScopeUsed = std::max(highestScopeUsed, scope);
+    if (scope > highestScopeUsed) highestScopeUsed = scope;
     if (expansion != nullptr && !expansion->scopeHasSymbols) {
         expansion->scopeHasSymbols = true;
         --emptyScopeFrames;
     }
     if (sym.definedPass == pass) {
-        definiteError(quoteSource(name) + " is already defined " +
-                      whereText(files, sym.fileId, sym.line));
+        labelDefinedTwice(name, sym);
         return;
     }
     sym.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(address));
@@ -112,7 +118,7 @@ void Context::defineLabel(std::string_view name) {
     sym.definedPass = pass;
     sym.fileId = current.fileId;
     sym.line = current.line;
-    if (!local && expansionFrames == 0) localScope = ++scopeCounter;
+    if (expansion == nullptr && !local) localScope = ++scopeCounter;
 }
 
 Symbol* Context::assign(std::string_view name, const Value& v) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace asm6 {
 
@@ -20,13 +21,17 @@ SymbolTable::~SymbolTable() {
 }
 
 void SymbolTable::grow() {
-    std::vector<Slot> old(slots_.size() < 64 ? 128 : slots_.size() * 2, Slot{0, 0});
-    old.swap(slots_);
-    std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
+    const std::size_t oldCount = slotCount();
+    const std::size_t count = oldCount < 64 ? 128 : oldCount * 2;
+    // Value-initialised, so all empty: a plain loop of stores, where filling a vector with a
+    // copy of an empty slot costs more.
+    std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(count));
+    slotMask_ = count - 1;
+    for (std::size_t k = 0; k < oldCount; ++k) {
+        const Slot s = old[k];
         if (s.entry == 0) continue;
-        std::size_t i = s.hash & mask;
-        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        std::size_t i = s.hash & slotMask_;
+        while (slots_[i].entry != 0) i = (i + 1) & slotMask_;
         slots_[i] = s;
     }
 }
@@ -61,27 +66,39 @@ void SymbolTable::copyName(std::string_view name, char* to) {
 }
 
 Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();  // at most half full: short probes
-    std::uint32_t hash = hashOf(scope, name);
+    if ((count_ + 1) * 2 > slotCount()) grow();  // at most half full: short probes
+    const std::uint32_t hash = hashOf(scope, name);
     Slot* slot = slotFor(scope, name, hash);
     if (slot->entry != 0) return entry(slot->entry - 1).symbol;
-    if ((count_ & (CHUNK_ENTRIES - 1)) == 0) {
-        chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
-    }
-    Entry* e = new (&entry(count_))
+    return add(*slot, hash, scope, name);
+}
+
+inline Symbol& SymbolTable::add(Slot& slot, std::uint32_t hash, std::uint32_t scope,
+                                const SymbolName& name) {
+    if (nextEntry_ == chunkEnd_) addChunk();
+    Entry* e = new (nextEntry_++)
         Entry{nullptr, name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
     // A name that fits the head is spelled by it (its first byte lowest, so first in memory
     // on a little-endian machine): nothing to copy.
     const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
     e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
-    ++count_;
-    *slot = Slot{hash, static_cast<std::uint32_t>(count_)};
-    std::size_t word = scope >> 6;
-    if (word >= scopeUsed_.size()) {
-        scopeUsed_.resize(std::max<std::size_t>(word + 1, scopeUsed_.size() * 2), 0);
+    slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
+    if (scope != 0) {  // the global scope has a symbol once the table has one
+        const std::size_t word = scope >> 6;
+        if (word >= scopeUsed_.size()) addScopeWords(word);
+        scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
     }
-    scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
     return e->symbol;
+}
+
+void SymbolTable::addChunk() {
+    chunks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * CHUNK_ENTRIES)));
+    nextEntry_ = chunks_.back();
+    chunkEnd_ = nextEntry_ + CHUNK_ENTRIES;
+}
+
+void SymbolTable::addScopeWords(std::size_t word) {
+    scopeUsed_.resize(std::max<std::size_t>(word + 1, scopeUsed_.size() * 2), 0);
 }
 
 namespace {
@@ -118,14 +135,18 @@ bool SymbolTable::settle(std::uint32_t pass) {
 }
 
 void NamelessLabels::beginPass() {
-    for (auto& [spelling, list] : lists_) list.seen = 0;
+    for (auto& spelling : spellings_) spelling->list.seen = 0;
     changed_ = false;
 }
 
 void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end()) it = lists_.emplace(std::string(spelling), List{}).first;
-    List& list = it->second;
+    List* found = find(spelling);
+    if (found == nullptr) {
+        spellings_.push_back(std::make_unique<Spelling>(Spelling{std::string(spelling), {}}));
+        index_.add(spellings_.back()->text, &spellings_.back()->list);
+        found = &spellings_.back()->list;
+    }
+    List& list = *found;
     std::uint32_t k = list.seen++;
     if (k < list.addresses.size()) {
         if (list.addresses[k] != address || k >= list.lastCount) changed_ = true;
@@ -136,45 +157,40 @@ void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
     }
 }
 
-Value NamelessLabels::before(std::string_view spelling) const {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end() || it->second.seen == 0) return Value{0, false};
-    return Value{it->second.addresses[it->second.seen - 1], true};
-}
-
-Value NamelessLabels::after(std::string_view spelling) const {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end() || it->second.seen >= it->second.lastCount) return Value{0, false};
-    return Value{it->second.addresses[it->second.seen], true};
-}
-
-std::uint32_t NamelessLabels::seen(std::string_view spelling) const {
-    auto it = lists_.find(spelling);
-    return it == lists_.end() ? 0 : it->second.seen;
+Value NamelessLabels::nearest(std::string_view spelling, bool back, std::uint32_t& seen) const {
+    const List* list = find(spelling);
+    seen = list == nullptr ? 0 : list->seen;
+    if (back) {
+        if (seen == 0) return Value{0, false};
+        return Value{list->addresses[seen - 1], true};
+    }
+    if (list == nullptr || seen >= list->lastCount) return Value{0, false};
+    return Value{list->addresses[seen], true};
 }
 
 Value NamelessLabels::at(std::string_view spelling, std::uint32_t index) const {
-    auto it = lists_.find(spelling);
-    if (it == lists_.end() || index >= it->second.seen) return Value{0, false};
-    return Value{it->second.addresses[index], true};
+    const List* list = find(spelling);
+    if (list == nullptr || index >= list->seen) return Value{0, false};
+    return Value{list->addresses[index], true};
 }
 
 bool NamelessLabels::isSpelling(std::string_view spelling) const {
-    return lists_.find(spelling) != lists_.end();
+    return find(spelling) != nullptr;
 }
 
 std::uint64_t NamelessLabels::stateDigest() const {
     std::uint64_t h = 0;
-    for (const auto& [spelling, list] : lists_) {
-        std::uint64_t l = std::hash<std::string>{}(spelling);
-        for (std::int32_t a : list.addresses) l = mix(l, static_cast<std::uint32_t>(a));
-        h += l;  // the map's order does not count
+    for (const auto& spelling : spellings_) {
+        std::uint64_t l = std::hash<std::string>{}(spelling->text);
+        for (std::int32_t a : spelling->list.addresses) l = mix(l, static_cast<std::uint32_t>(a));
+        h += l;  // the order of the spellings does not count
     }
     return h;
 }
 
 bool NamelessLabels::settle() {
-    for (auto& [spelling, list] : lists_) {
+    for (auto& spelling : spellings_) {
+        List& list = spelling->list;
         if (list.seen != list.lastCount) changed_ = true;
         list.addresses.resize(list.seen);
         list.lastCount = list.seen;

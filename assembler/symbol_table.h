@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "expression.h"
+#include "name_index.h"
 #include "symbol_name.h"
 
 namespace asm6 {
@@ -50,7 +50,7 @@ class SymbolTable {
     [[gnu::always_inline]] Symbol* find(std::uint32_t scope, const SymbolName& name) {
         if (!mayHave(scope)) return nullptr;
         const std::uint32_t hash = hashOf(scope, name);
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = slotMask_;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot slot = slots_[i];
             if (slot.entry == 0) return nullptr;
@@ -118,7 +118,7 @@ class SymbolTable {
     Entry& entry(std::size_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
     // The slot of the name, or the empty slot where it would go.
     Slot* slotFor(std::uint32_t scope, const SymbolName& name, std::uint32_t hash) {
-        std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = slotMask_;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.entry == 0) return &slot;
@@ -137,8 +137,13 @@ class SymbolTable {
         }
         return true;
     }
-    void grow();
-    const char* keep(std::string_view name);
+    std::size_t slotCount() const { return slots_ ? slotMask_ + 1 : 0; }
+    [[gnu::noinline]] void grow();
+    // A new entry for the name in the empty slot, with a symbol without a value.
+    Symbol& add(Slot& slot, std::uint32_t hash, std::uint32_t scope, const SymbolName& name);
+    [[gnu::noinline]] void addChunk();
+    [[gnu::noinline]] void addScopeWords(std::size_t word);
+    [[gnu::noinline]] const char* keep(std::string_view name);
     static void copyName(std::string_view name, char* to);
 
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
@@ -146,10 +151,14 @@ class SymbolTable {
     std::vector<std::uint64_t> scopeUsed_;  // one bit per scope
     // Raw storage: an entry's memory is touched only when the entry is made.
     std::vector<Entry*> chunks_;
+    Entry* nextEntry_ = nullptr;  // in the last chunk, up to chunkEnd_
+    Entry* chunkEnd_ = nullptr;
     std::size_t count_ = 0;
     std::uint64_t digest_ = 0;
     std::size_t firstMoved_ = 0;  // entry number + 1
-    std::vector<Slot> slots_;
+    // slotMask_ + 1 of them, none before the first symbol.
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t slotMask_ = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
     std::size_t blockUsed_ = 0;
@@ -161,14 +170,12 @@ class SymbolTable {
 class NamelessLabels {
   public:
     void beginPass();
-    void define(std::string_view spelling, std::int32_t address);
-    // Nearest label of that spelling before the current line (defined this pass).
-    Value before(std::string_view spelling) const;
-    // Nearest label of that spelling after the current line (from the previous pass).
-    Value after(std::string_view spelling) const;
+    // Out of line, as a call from the pass loop: few lines are such labels.
+    [[gnu::noinline]] void define(std::string_view spelling, std::int32_t address);
+    // The nearest label of that spelling before the current line (back: defined this pass) or
+    // after it (from the previous pass); seen is how many of the spelling this pass has met.
+    Value nearest(std::string_view spelling, bool back, std::uint32_t& seen) const;
     bool isSpelling(std::string_view spelling) const;
-    // How many labels of that spelling this pass has met so far.
-    std::uint32_t seen(std::string_view spelling) const;
     // The index-th label of that spelling in this pass (unknown when there is none).
     Value at(std::string_view spelling, std::uint32_t index) const;
     // Ends the pass: true when a label moved, appeared or went away.
@@ -183,11 +190,15 @@ class NamelessLabels {
         std::uint32_t seen = 0;       // labels of this spelling met so far this pass
         std::uint32_t lastCount = 0;  // how many the previous pass had
     };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return nameHash(s); }
+    struct Spelling {
+        std::string text;
+        List list;
     };
-    std::unordered_map<std::string, List, Hash, std::equal_to<>> lists_;
+    // The list of a spelling, or nullptr: by the index that macro names use, a hash and a probe
+    // or two, where a map of strings would compare the bytes of every spelling it finds.
+    List* find(std::string_view spelling) const { return index_.find(spelling); }
+    std::vector<std::unique_ptr<Spelling>> spellings_;  // where the index's names stay
+    NameIndex<List> index_;
     bool changed_ = false;
 };
 

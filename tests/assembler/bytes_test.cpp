@@ -153,6 +153,31 @@ TEST(AssemblerBytes, NamelessLabels) {
     });
 }
 
+TEST(AssemblerBytes, ManyNamelessSpellings) {
+    // More spellings than the first room of their index: each keeps its own labels.
+    std::string source;
+    std::string expected;
+    constexpr int SPELLINGS = 40;
+    for (int i = 0; i < SPELLINGS; ++i) {
+        source += "-n" + std::to_string(i) + " db " + std::to_string(i) + "\n";
+        expected += toHex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)}) + " ";
+    }
+    for (int i = 0; i < SPELLINGS; ++i) {
+        source += " dw -n" + std::to_string(i) + ", +n" + std::to_string(i) + "\n";
+        const int after = SPELLINGS + 4 * SPELLINGS + i;  // where +n<i> comes
+        expected += toHex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(i), 0,
+                                                    static_cast<std::uint8_t>(after), 0}) +
+                    " ";
+    }
+    for (int i = 0; i < SPELLINGS; ++i) {
+        source += "+n" + std::to_string(i) + " db " + std::to_string(i) + "\n";
+        expected += toHex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)}) + " ";
+    }
+    asm6::AssemblyResult r = assembleSource(source);
+    ASSERT_TRUE(r.ok) << errorText(r);
+    EXPECT_EQ(toHex(r.output), toHex(hexBytes(expected)));
+}
+
 TEST(AssemblerBytes, MacrosAndRepeats) {
     checkRows({
         {"macro store v, addr\n lda #v\n sta addr\nendm\n store 1, $10\n store 2, $2000",

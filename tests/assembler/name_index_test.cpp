@@ -62,4 +62,25 @@ TEST(NameIndex, NamesDifferingOnlyInCaseOrLengthAreApart) {
     EXPECT_EQ(index.find(std::string_view("lOOP")), nullptr);
 }
 
+TEST(NameIndex, NamesAroundTheHeadAreApart) {
+    // Up to eight bytes a name is its head: names that share one, or differ only past it or in
+    // their last byte, are each found as themselves.
+    std::deque<std::string> names = {"abcdefg",   "abcdefg0", "abcdefg4", "abcdefg8", "abcdefgh",
+                                     "abcdefgh0", "abcd",     "abcd0",    "a0",       "a4",
+                                     "a",         "abcdefgg", "bbcdefgh"};
+    std::deque<Value> values;
+    asm6::NameIndex<Value> index;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        values.push_back({static_cast<int>(i)});
+        index.add(names[i], &values.back());
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(index.find(std::string_view(names[i])), &values[i]) << names[i];
+        EXPECT_EQ(index.find(asm6::SymbolName(names[i])), &values[i]) << names[i];
+    }
+    for (std::string_view absent : {"abcdefg1", "abcdef", "abcdefgh1", "a8", "abc", "b"}) {
+        EXPECT_EQ(index.find(absent), nullptr) << absent;
+    }
+}
+
 }  // namespace
