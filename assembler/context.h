@@ -519,7 +519,9 @@ class Context final : public SymbolSource {
     const Instruction* plainMnemonic(Scanner& s);
     // A directive or macro, for a word that is no mnemonic.
     Keyword lookUpKeyword(std::string_view word);
-    void instructionStatement(Scanner& s, const Instruction& instruction);
+    // Inline where a line's instruction is found: an implied instruction is done there.
+    [[gnu::always_inline]] inline void instructionStatement(Scanner& s,
+                                                            const Instruction& instruction);
     [[gnu::noinline]] void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
     [[gnu::always_inline]] inline void handleSkippedLine(std::string_view text);
