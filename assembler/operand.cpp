@@ -76,11 +76,11 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
         return true;
     }
     const bool hash = *p == '#', paren = *p == '(';
-    if (hash || paren) ++p;
-    operand.exprStart = static_cast<std::size_t>(p - begin);
+    operand.exprStart = static_cast<std::size_t>(p + (hash || paren) - begin);
 
-    // The value, as ExpressionParser::parse reads it, up to the blanks after it.
-    p = skipBlanks(p, end);
+    // The value, as ExpressionParser::parse reads it, up to the blanks after it. Blanks may
+    // follow only a '#' or '(': p stands on the value otherwise.
+    if (hash || paren) p = skipBlanks(p + 1, end);
     char byteOperator = 0;
     if (isAt(p, end, '<') || isAt(p, end, '>')) {
         byteOperator = *p;
