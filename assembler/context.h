@@ -215,23 +215,22 @@ class Context final : public SymbolSource {
     // Emission at the current address; in an ENUM only the address moves.
     [[gnu::always_inline]] void emitByte(std::uint8_t b) {
         if (!inEnum) {
-            std::uint8_t* at = output.extendInRoom(1);
-            if (at == nullptr) [[unlikely]] {
+            if (!output.fitsInRoom(1)) [[unlikely]] {
                 emitBytes(&b, 1);
                 return;
             }
-            *at = b;
+            *output.extendInRoom(1) = b;
         }
         ++address;
     }
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
     // An instruction of size 2 or 3: the opcode, then the low and the high byte of value.
     [[gnu::always_inline]] void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
-        std::uint8_t* at = inEnum ? nullptr : output.extendInRoom(static_cast<std::size_t>(size));
-        if (at == nullptr) [[unlikely]] {
+        if (inEnum || !output.fitsInRoom(static_cast<std::size_t>(size))) [[unlikely]] {
             emitInstructionSlowly(opcode, value, size);
             return;
         }
+        std::uint8_t* at = output.extendInRoom(static_cast<std::size_t>(size));
         at[0] = opcode;
         at[1] = static_cast<std::uint8_t>(value & 0xFF);
         if (size == 3) at[2] = static_cast<std::uint8_t>((value >> 8) & 0xFF);

@@ -28,11 +28,13 @@ class OutputBytes {
         used_ += n;
         return at;
     }
-    // The same when the room is made already and the output stays within MAX_OUTPUT_BYTES;
-    // nullptr otherwise, for the caller's slower path. One comparison for both.
+    // Whether n more bytes fit the room made already and keep the output within
+    // MAX_OUTPUT_BYTES: one comparison for both, for the callers' fast paths.
+    [[gnu::always_inline]] bool fitsInRoom(std::size_t n) const {
+        return roomWithinLimit_ - used_ >= n;
+    }
+    // Where the next n bytes go, when they fit the room (fitsInRoom).
     [[gnu::always_inline]] std::uint8_t* extendInRoom(std::size_t n) {
-        if (roomWithinLimit_ - used_ < n) [[unlikely]]
-            return nullptr;
         std::uint8_t* at = storage_.data() + used_;
         used_ += n;
         return at;
