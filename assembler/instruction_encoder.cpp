@@ -89,6 +89,11 @@ struct Pending {
     ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
 }
 
+// Whether value lies in 0..limit (limit >= 0): one unsigned comparison.
+[[gnu::always_inline]] inline bool inRange(std::int32_t value, std::int32_t limit) {
+    return static_cast<std::uint32_t>(value) <= static_cast<std::uint32_t>(limit);
+}
+
 // An unknown value: a fixup of the operand's bytes (after the opcode) in the first pass, or
 // reported as undefined. Its arguments are values, so that the caller's operand and value need
 // not be kept in memory for it.
@@ -107,7 +112,7 @@ struct Pending {
     if (!v.known) {
         pendingOrUnknown(ctx, limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute, v,
                          pending);
-    } else if (v.number < 0 || v.number > limit) {
+    } else if (!inRange(v.number, limit)) {
         addressOutOfRange(ctx, v.number, limit, what);
     }
 }
@@ -120,7 +125,7 @@ struct Pending {
         noMemoryMode(ctx, ins, abs);
         return;
     }
-    bool fitsZeroPage = v.known && v.number >= 0 && v.number <= 0xFF;
+    bool fitsZeroPage = v.known && inRange(v.number, 0xFF);
     bool useZp = hasZp;
     if (hasZp && hasAbs) useZp = ctx.stillZeroPage(fitsZeroPage);
     if (useZp) {
