@@ -193,6 +193,22 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     } else if (op.hash) {
         hashBeforeIndex(ctx);
     }
+    // The commonest syntax, an address or a branch target, ahead of the switch's jump.
+    if (op.syntax == OperandSyntax::Direct) {
+        if (ins.has(Mode::Relative)) {
+            std::int64_t offset = 0;
+            if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text,
+                                         ctx.output.size() + 1, forwardBefore)) {
+            } else if (ctx.requireKnown(v)) {
+                offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
+                if (!fitsBranchOffset(offset)) branchOutOfRange(ctx, v.number, offset);
+            }
+            emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
+            return;
+        }
+        encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute, pending);
+        return;
+    }
     switch (op.syntax) {
         case OperandSyntax::None:
             if (ins.has(Mode::Implied)) {
@@ -207,21 +223,8 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             ctx.emitByte(ins.opcode(Mode::Accumulator));
             return;
         case OperandSyntax::Immediate:
-            return;  // taken above
         case OperandSyntax::Direct:
-            if (ins.has(Mode::Relative)) {
-                std::int64_t offset = 0;
-                if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text,
-                                             ctx.output.size() + 1, forwardBefore)) {
-                } else if (ctx.requireKnown(v)) {
-                    offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (!fitsBranchOffset(offset)) branchOutOfRange(ctx, v.number, offset);
-                }
-                emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
-                return;
-            }
-            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute, pending);
-            return;
+            return;  // taken above
         case OperandSyntax::DirectX:
             encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX, pending);
             return;
