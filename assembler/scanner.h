@@ -206,24 +206,21 @@ class Scanner {
     // The commonest numbers: "$" and up to eight hex digits, or up to nine decimal digits,
     // with no name character after them. False leaves the rest (suffixes, binary, errors, long
     // numbers) to longNumber.
-    // The hex loop stops at the end of the text or one digit past the most it takes,
-    // whichever comes first, so that it tests one bound a digit.
     bool shortNumber(std::int32_t& value) {
         const std::size_t n = text_.size();
         const char* d = text_.data();
         std::size_t p = pos_;
         std::uint32_t acc = 0;
+        std::size_t digits = 0;
         if (d[p] == '$') {
-            const std::size_t first = ++p;
-            const std::size_t stop = n - p > 8 ? p + 9 : n;
-            for (; p < stop; ++p) {
+            ++p;
+            for (; p < n && digits <= 8; ++p, ++digits) {
                 std::uint8_t v = HEX_DIGIT_VALUES[static_cast<unsigned char>(d[p])];
                 if (v == 0xFF) break;
                 acc = acc << 4 | v;
             }
-            if (p == first || p - first > 8) return false;
+            if (digits == 0 || digits > 8) return false;
         } else {
-            std::size_t digits = 0;
             for (; p < n && digits <= 9 && isDigit(d[p]); ++p, ++digits) {
                 acc = acc * 10 + static_cast<std::uint32_t>(d[p] - '0');
             }
