@@ -71,7 +71,9 @@ class OutputBytes {
 
     std::vector<std::uint8_t> storage_;
     std::size_t used_ = 0;
-    std::size_t roomWithinLimit_ = 0;  // storage_.size(), but at most MAX_OUTPUT_BYTES
+    // storage_.size(), but at most MAX_OUTPUT_BYTES; never below used_, as the callers keep the
+    // output within that limit.
+    std::size_t roomWithinLimit_ = 0;
 };
 
 }  // namespace asm6
