@@ -215,22 +215,22 @@ class Context final : public SymbolSource {
     // Emission at the current address; in an ENUM only the address moves.
     [[gnu::always_inline]] void emitByte(std::uint8_t b) {
         if (!inEnum) {
-            if (output.size() >= MAX_OUTPUT_BYTES) {
-                outputTooLarge();
+            if (!output.fitsInRoom(1)) [[unlikely]] {
+                emitBytes(&b, 1);
                 return;
             }
-            output.push_back(b);
+            *output.extendInRoom(1) = b;
         }
         ++address;
     }
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
     // An instruction of size 2 or 3: the opcode, then the low and the high byte of value.
     [[gnu::always_inline]] void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
-        if (inEnum || output.size() > MAX_OUTPUT_BYTES - 3) [[unlikely]] {
+        if (inEnum || !output.fitsInRoom(static_cast<std::size_t>(size))) [[unlikely]] {
             emitInstructionSlowly(opcode, value, size);
             return;
         }
-        std::uint8_t* at = output.extend(static_cast<std::size_t>(size));
+        std::uint8_t* at = output.extendInRoom(static_cast<std::size_t>(size));
         at[0] = opcode;
         at[1] = static_cast<std::uint8_t>(value & 0xFF);
         if (size == 3) at[2] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
@@ -518,7 +518,9 @@ class Context final : public SymbolSource {
     const Instruction* plainMnemonic(Scanner& s);
     // A directive or macro, for a word that is no mnemonic.
     Keyword lookUpKeyword(std::string_view word);
-    void instructionStatement(Scanner& s, const Instruction& instruction);
+    // Inline where a line's instruction is found: an implied instruction is done there.
+    [[gnu::always_inline]] inline void instructionStatement(Scanner& s,
+                                                            const Instruction& instruction);
     [[gnu::noinline]] void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
     [[gnu::always_inline]] inline void handleSkippedLine(std::string_view text);

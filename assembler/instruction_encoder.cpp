@@ -1,6 +1,7 @@
 #include "instruction_encoder.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "context.h"
@@ -25,12 +26,11 @@ std::string named(const Instruction& ins) { return std::string(ins.mnemonic); }
     ctx.emitInstruction(opcode, value, size);
 }
 
-// Where the operand's value came from, for a value the first pass fills in at its end.
+// Where the operand's value came from, for a value the first pass fills in at its end. Kept
+// as values, never in memory: the common path only carries them along.
 struct Pending {
-    const char* line;
-    std::size_t start, end;
+    std::string_view text;
     bool forwardBefore;
-    std::string_view text() const { return std::string_view(line + start, end - start); }
 };
 
 // The messages, out of the way of the common path: out of line, so that the compiler's budget
@@ -89,12 +89,21 @@ struct Pending {
     ctx.definiteError(named(ins) + " has no " + std::string(modeName(mode)) + " mode");
 }
 
+// Whether value lies in 0..limit (limit >= 0): one unsigned comparison.
+[[gnu::always_inline]] inline bool inRange(std::int32_t value, std::int32_t limit) {
+    return static_cast<std::uint32_t>(value) <= static_cast<std::uint32_t>(limit);
+}
+
 // An unknown value: a fixup of the operand's bytes (after the opcode) in the first pass, or
-// reported as undefined.
-void pendingOrUnknown(Context& ctx, Fixup::Kind kind, const Value& v, const Pending& pending) {
-    if (!ctx.tryFixup(kind, v, pending.text(), ctx.output.size() + 1, pending.forwardBefore)) {
-        ctx.requireKnown(v);
-    }
+// reported as undefined. Its arguments are values, so that the caller's operand and value need
+// not be kept in memory for it.
+[[gnu::noinline]] void pendingOrUnknown(Context& ctx, Fixup::Kind kind, Value v,
+                                        std::string_view text, bool forwardBefore) {
+    if (!ctx.tryFixup(kind, v, text, ctx.output.size() + 1, forwardBefore)) ctx.requireKnown(v);
+}
+[[gnu::always_inline]] inline void pendingOrUnknown(Context& ctx, Fixup::Kind kind, Value v,
+                                                    const Pending& pending) {
+    pendingOrUnknown(ctx, kind, v, pending.text, pending.forwardBefore);
 }
 
 // Checks a known value against 0..limit; an unknown one is pending or unknown.
@@ -103,7 +112,7 @@ void pendingOrUnknown(Context& ctx, Fixup::Kind kind, const Value& v, const Pend
     if (!v.known) {
         pendingOrUnknown(ctx, limit == 0xFF ? Fixup::Kind::ZeroPage : Fixup::Kind::Absolute, v,
                          pending);
-    } else if (v.number < 0 || v.number > limit) {
+    } else if (!inRange(v.number, limit)) {
         addressOutOfRange(ctx, v.number, limit, what);
     }
 }
@@ -116,7 +125,7 @@ void pendingOrUnknown(Context& ctx, Fixup::Kind kind, const Value& v, const Pend
         noMemoryMode(ctx, ins, abs);
         return;
     }
-    bool fitsZeroPage = v.known && v.number >= 0 && v.number <= 0xFF;
+    bool fitsZeroPage = v.known && inRange(v.number, 0xFF);
     bool useZp = hasZp;
     if (hasZp && hasAbs) useZp = ctx.stillZeroPage(fitsZeroPage);
     if (useZp) {
@@ -132,31 +141,44 @@ void pendingOrUnknown(Context& ctx, Fixup::Kind kind, const Value& v, const Pend
     }
 }
 
+// An operand in a shape the fast path does not read, parsed in full; nothing after an error
+// (reported). Out of line and handed back by value, so that the operand of the fast path is
+// never in memory.
+[[gnu::noinline]] std::optional<Operand> readOtherOperand(Context& ctx, const Instruction& ins,
+                                                          Scanner& s) {
+    Operand op;
+    const char* message = "";
+    switch (parseOperand(s, ctx.parser, ins, op, message)) {
+        case OperandStatus::Ok:
+            return op;
+        case OperandStatus::Malformed:
+            ctx.definiteError(message);
+            break;
+        case OperandStatus::ExpressionFailed:
+            ctx.expressionFailed();
+            break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     Operand op;
     bool forwardBefore = ctx.beginFixupCandidate();
     if (!readCommonOperand(s, ctx, ins, op)) {
-        const char* message = "";
-        switch (parseOperand(s, ctx.parser, ins, op, message)) {
-            case OperandStatus::Ok:
-                break;
-            case OperandStatus::Malformed:
-                ctx.definiteError(message);
-                return;
-            case OperandStatus::ExpressionFailed:
-                ctx.expressionFailed();
-                return;
-        }
+        const std::optional<Operand> other = readOtherOperand(ctx, ins, s);
+        if (!other) return;
+        op = *other;
     }
-    const Value& v = op.value;
-    const Pending pending{s.text().data(), op.exprStart, op.exprEnd, forwardBefore};
+    const Value v = op.value;
+    const Pending pending{
+        std::string_view(s.text().data() + op.exprStart, op.exprEnd - op.exprStart), forwardBefore};
     if (op.syntax == OperandSyntax::Immediate) {
         if (ins.has(Mode::Immediate)) {
             // Once taken as memory (the value did not fit), always: so the passes settle.
             if (ctx.stillImmediate(!(v.known && !fitsByte(v.number)))) {
-                if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text(), ctx.output.size() + 1,
+                if (!ctx.tryFixup(Fixup::Kind::Immediate, v, pending.text, ctx.output.size() + 1,
                                   forwardBefore)) {
                     ctx.requireKnown(v);
                 }
@@ -170,6 +192,22 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         op.syntax = OperandSyntax::Direct;
     } else if (op.hash) {
         hashBeforeIndex(ctx);
+    }
+    // The commonest syntax, an address or a branch target, ahead of the switch's jump.
+    if (op.syntax == OperandSyntax::Direct) {
+        if (ins.has(Mode::Relative)) {
+            std::int64_t offset = 0;
+            if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text,
+                                         ctx.output.size() + 1, forwardBefore)) {
+            } else if (ctx.requireKnown(v)) {
+                offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
+                if (!fitsBranchOffset(offset)) branchOutOfRange(ctx, v.number, offset);
+            }
+            emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
+            return;
+        }
+        encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute, pending);
+        return;
     }
     switch (op.syntax) {
         case OperandSyntax::None:
@@ -185,21 +223,8 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             ctx.emitByte(ins.opcode(Mode::Accumulator));
             return;
         case OperandSyntax::Immediate:
-            return;  // taken above
         case OperandSyntax::Direct:
-            if (ins.has(Mode::Relative)) {
-                std::int64_t offset = 0;
-                if (!v.known && ctx.tryFixup(Fixup::Kind::Relative, v, pending.text(),
-                                             ctx.output.size() + 1, forwardBefore)) {
-                } else if (ctx.requireKnown(v)) {
-                    offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (!fitsBranchOffset(offset)) branchOutOfRange(ctx, v.number, offset);
-                }
-                emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
-                return;
-            }
-            encodeMemory(ctx, ins, v, Mode::ZeroPage, Mode::Absolute, pending);
-            return;
+            return;  // taken above
         case OperandSyntax::DirectX:
             encodeMemory(ctx, ins, v, Mode::ZeroPageX, Mode::AbsoluteX, pending);
             return;

@@ -13,7 +13,8 @@ namespace asm6 {
 
 class Context;
 
-void encodeInstruction(Context& ctx, const Instruction& instruction, Scanner& s);
+// Out of line: the pass loop's budget for inlining is spent on its other helpers.
+[[gnu::noinline]] void encodeInstruction(Context& ctx, const Instruction& instruction, Scanner& s);
 
 // "$1F" for values 0 and up, "-5" below; for messages.
 std::string describeValue(std::int32_t value);

@@ -505,7 +505,13 @@ Context::LinePart Context::statementAfterLabel(Scanner& s) {
     return LinePart::Complete;
 }
 
-void Context::instructionStatement(Scanner& s, const Instruction& instruction) {
+inline void Context::instructionStatement(Scanner& s, const Instruction& instruction) {
+    // A mnemonic that ends the line ("    rts") and has an implied mode is that one byte: there
+    // is no operand to read, and the encoder's call is spared for a fifth of the instructions.
+    if (s.position() == s.text().size() && instruction.has(Mode::Implied)) {
+        emitByte(instruction.opcode(Mode::Implied));
+        return;
+    }
     encodeInstruction(*this, instruction, s);
     // The operand was read whole unless its parse failed, whatever its value.
     if (!operandStopped && textLeft(s)) expectEnd(s);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -52,11 +54,22 @@ inline const Instruction* findMnemonic(const char* letters);
 std::span<const Instruction> instructionTable();
 
 // How findInstruction hashes the table: the number of an upper-case mnemonic (its three
-// letters packed into one) and the slots, 2^MNEMONIC_SLOT_BITS of them.
+// letters packed into one, the first lowest, as a little-endian load reads them) and the
+// slots, 2^MNEMONIC_SLOT_BITS of them.
 constexpr std::uint32_t mnemonicKey(std::string_view upper) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(upper[0])) << 16 |
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(upper[0])) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(upper[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(upper[2]));
+           static_cast<std::uint32_t>(static_cast<unsigned char>(upper[2])) << 16;
+}
+// The same number for the three bytes at letters, read as two loads where the machine is
+// little-endian.
+inline std::uint32_t mnemonicKeyAt(const char* letters) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t firstTwo;
+        std::memcpy(&firstTwo, letters, sizeof firstTwo);
+        return firstTwo | static_cast<std::uint32_t>(static_cast<unsigned char>(letters[2])) << 16;
+    }
+    return mnemonicKey(std::string_view(letters, 3));
 }
 constexpr int MNEMONIC_SLOT_BITS = 8;
 
@@ -75,7 +88,7 @@ extern const MnemonicSlots MNEMONIC_SLOTS;
 inline const Instruction* findMnemonic(const char* letters) {
     // Clearing the case bit makes lower case letters upper case; only letters then equal a
     // mnemonic's letters, so no other check is needed (an empty slot's key 0 gives nullptr).
-    std::uint32_t key = mnemonicKey(std::string_view(letters, 3)) & ~0x202020u;
+    std::uint32_t key = mnemonicKeyAt(letters) & ~0x202020u;
     const MnemonicSlots::Slot& slot =
         MNEMONIC_SLOTS.slots[(key * MNEMONIC_SLOTS.multiplier) >> (32 - MNEMONIC_SLOT_BITS)];
     return slot.key == key ? slot.row : nullptr;

@@ -30,30 +30,36 @@ inline const char* skipBlanks(const char* p, const char* end) {
 inline bool endsOperand(const char* p, const char* end) { return p >= end || *p == ';'; }
 inline bool isAt(const char* p, const char* end, char c) { return p < end && *p == c; }
 
-// A number as Scanner::commonNumber reads it; p goes past it.
-inline bool commonNumber(std::string_view text, const char*& p, std::int32_t& value) {
+// The helpers below take the cursor by value and hand back where they stopped, so that the
+// cursor of readCommonOperand never has its address taken and stays in a register.
+
+// A number as Scanner::commonNumber reads it: the position after it, or nullptr.
+inline const char* commonNumber(std::string_view text, const char* p, std::int32_t& value) {
     Scanner s(text);
     s.setPosition(static_cast<std::size_t>(p - text.data()));
-    if (!s.commonNumber(value)) return false;
-    p = text.data() + s.position();
-    return true;
+    if (!s.commonNumber(value)) return nullptr;
+    return text.data() + s.position();
 }
 
-// The letter X or Y (either case) as a whole name: 'X', 'Y' or 0; p goes past it.
-inline char indexLetter(const char*& p, const char* end) {
-    if (p >= end) return 0;
+// A letter read at a position, and the position after what was read.
+struct LetterAt {
+    char letter;  // 0 when none
+    const char* next;
+};
+
+// The letter X or Y (either case) as a whole name: 'X', 'Y' or 0 (next is then p).
+inline LetterAt indexLetter(const char* p, const char* end) {
+    if (p >= end) return {0, p};
     char c = static_cast<char>(*p & ~0x20);
-    if ((c != 'X' && c != 'Y') || (p + 1 < end && isNameChar(p[1]))) return 0;
-    ++p;
-    return c;
+    if ((c != 'X' && c != 'Y') || (p + 1 < end && isNameChar(p[1]))) return {0, p};
+    return {c, p + 1};
 }
 
-// Reads ",X" or ",Y" and what may follow it before the end of the operand: the letter, or 0.
-inline char indexSuffixAt(const char*& p, const char* end) {
-    if (!isAt(p, end, ',')) return 0;
-    p = skipBlanks(p + 1, end);
-    char index = indexLetter(p, end);
-    p = skipBlanks(p, end);
+// Reads ",X" or ",Y" and the blanks after it: the letter, or 0.
+inline LetterAt indexSuffixAt(const char* p, const char* end) {
+    if (!isAt(p, end, ',')) return {0, p};
+    LetterAt index = indexLetter(skipBlanks(p + 1, end), end);
+    index.next = skipBlanks(index.next, end);
     return index;
 }
 
@@ -70,11 +76,11 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
         return true;
     }
     const bool hash = *p == '#', paren = *p == '(';
-    if (hash || paren) ++p;
-    operand.exprStart = static_cast<std::size_t>(p - begin);
+    operand.exprStart = static_cast<std::size_t>(p + (hash || paren) - begin);
 
-    // The value, as ExpressionParser::parse reads it, up to the blanks after it.
-    p = skipBlanks(p, end);
+    // The value, as ExpressionParser::parse reads it, up to the blanks after it. Blanks may
+    // follow only a '#' or '(': p stands on the value otherwise.
+    if (hash || paren) p = skipBlanks(p + 1, end);
     char byteOperator = 0;
     if (isAt(p, end, '<') || isAt(p, end, '>')) {
         byteOperator = *p;
@@ -88,7 +94,7 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
         while (p < end && isNameChar(*p)) ++p;
         nameText = std::string_view(start, static_cast<std::size_t>(p - start));
         if (isAt(p, end, ':')) return false;  // "jmp skip:"
-    } else if (!commonNumber(text, p, number)) {
+    } else if ((p = commonNumber(text, p, number)) == nullptr) {
         return false;
     }
     p = skipBlanks(p, end);
@@ -97,7 +103,7 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
     if (isAt(p, end, '+') || isAt(p, end, '-')) {
         offsetOperator = *p;
         p = skipBlanks(p + 1, end);
-        if (!commonNumber(text, p, offset)) return false;
+        if ((p = commonNumber(text, p, offset)) == nullptr) return false;
         p = skipBlanks(p, end);
     }
     if (p < end && hasClass(*p, CHAR_BINARY)) return false;
@@ -119,15 +125,16 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
         if (endsOperand(p, end)) {
             syntax = OperandSyntax::Direct;
         } else {
-            char index = indexSuffixAt(p, end);
-            if (index != 0 && endsOperand(p, end)) {
-                syntax = index == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
+            const LetterAt index = indexSuffixAt(p, end);
+            p = index.next;
+            if (index.letter != 0 && endsOperand(p, end)) {
+                syntax = index.letter == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
             }
         }
     } else if (isAt(p, end, ',')) {  // (value,X)
-        p = skipBlanks(p + 1, end);
-        if (indexLetter(p, end) == 'X') {
-            p = skipBlanks(p, end);
+        const LetterAt index = indexLetter(skipBlanks(p + 1, end), end);
+        if (index.letter == 'X') {
+            p = skipBlanks(index.next, end);
             if (isAt(p, end, ')')) {
                 p = skipBlanks(p + 1, end);
                 if (endsOperand(p, end) && instruction.has(Mode::IndirectX)) {
@@ -139,9 +146,12 @@ bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction,
         p = skipBlanks(p + 1, end);
         if (endsOperand(p, end)) {
             if (instruction.has(Mode::Indirect)) syntax = OperandSyntax::Indirect;
-        } else if (indexSuffixAt(p, end) == 'Y' && endsOperand(p, end) &&
-                   instruction.has(Mode::IndirectY)) {
-            syntax = OperandSyntax::IndirectY;
+        } else {
+            const LetterAt index = indexSuffixAt(p, end);
+            p = index.next;
+            if (index.letter == 'Y' && endsOperand(p, end) && instruction.has(Mode::IndirectY)) {
+                syntax = OperandSyntax::IndirectY;
+            }
         }
     }
     if (syntax == OperandSyntax::None) return false;

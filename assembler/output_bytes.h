@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "assembly_limits.h"
+
 namespace asm6 {
 
 class OutputBytes {
@@ -26,6 +28,17 @@ class OutputBytes {
         used_ += n;
         return at;
     }
+    // Whether n more bytes fit the room made already and keep the output within
+    // MAX_OUTPUT_BYTES: one comparison for both, for the callers' fast paths.
+    [[gnu::always_inline]] bool fitsInRoom(std::size_t n) const {
+        return roomWithinLimit_ - used_ >= n;
+    }
+    // Where the next n bytes go, when they fit the room (fitsInRoom).
+    [[gnu::always_inline]] std::uint8_t* extendInRoom(std::size_t n) {
+        std::uint8_t* at = storage_.data() + used_;
+        used_ += n;
+        return at;
+    }
     void push_back(std::uint8_t b) { *extend(1) = b; }
     void append(const std::uint8_t* bytes, std::size_t n) {
         std::copy(bytes, bytes + n, extend(n));
@@ -39,6 +52,7 @@ class OutputBytes {
     std::vector<std::uint8_t> take() {
         storage_.resize(used_);
         used_ = 0;
+        roomWithinLimit_ = 0;
         return std::move(storage_);
     }
 
@@ -52,10 +66,14 @@ class OutputBytes {
             size = storage_.capacity();  // the rest of the reserve first
         }
         storage_.resize(size);
+        roomWithinLimit_ = std::min(storage_.size(), MAX_OUTPUT_BYTES);
     }
 
     std::vector<std::uint8_t> storage_;
     std::size_t used_ = 0;
+    // storage_.size(), but at most MAX_OUTPUT_BYTES; never below used_, as the callers keep the
+    // output within that limit.
+    std::size_t roomWithinLimit_ = 0;
 };
 
 }  // namespace asm6

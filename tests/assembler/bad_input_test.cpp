@@ -106,6 +106,39 @@ TEST(AssemblerBadInput, HugeRepeats) {
     }
 }
 
+// Instructions and data meet the output limit byte for byte: what ends at 16 MiB exactly is
+// kept, one byte more is the error, whichever way the bytes are emitted.
+TEST(AssemblerBadInput, OutputLimitIsExact) {
+    struct Row {
+        const char* source;
+        bool fits;
+    };
+    for (Row row : {
+             Row{"dsb 16777213\n lda $1234", true},
+             Row{"dsb 16777214\n lda $1234", false},
+             Row{"dsb 16777214\n lda #1", true},
+             Row{"dsb 16777215\n lda #1", false},
+             Row{"dsb 16777215\n nop", true},
+             Row{"dsb 16777216\n nop", false},
+             Row{"dsb 16777215\n asl a", true},
+             Row{"dsb 16777216\n asl a", false},
+             Row{"dsb 16777215\n db 1", true},
+             Row{"dsb 16777216\n db 1", false},
+             Row{"dsb 16777214\n dw 1", true},
+             Row{"dsb 16777215\n dw 1", false},
+             Row{"dsb 16777214\nl: bne l", true},
+             Row{"dsb 16777215\nl: bne l", false},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        if (row.fits) {
+            EXPECT_TRUE(r.ok) << row.source << ": " << errorText(r);
+            EXPECT_EQ(r.output.size(), 16777216u) << row.source;
+        } else {
+            EXPECT_EQ(errorText(r), "2: output larger than 16 MiB\n") << row.source;
+        }
+    }
+}
+
 // The lines of one pass are bounded too, for a source large enough to be given the work.
 TEST(AssemblerBadInput, LinesOfOnePass) {
     std::string source = "; " + std::string(6'000'000, 'x') + "\nrept 20000000\n nop\nendr\n";
