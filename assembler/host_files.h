@@ -21,6 +21,7 @@ struct PathStatus {
     std::uint64_t size = 0;  // for Regular
     std::string error;       // the system's words, for Unreadable
     bool mayBeLink = true;   // false when the system says the path itself is no link
+    std::uint32_t mode = 0;  // the permission bits, for Regular (of the file a link leads to)
 };
 
 // The arguments after the program's name, as main received them (on Windows read anew from
@@ -46,6 +47,11 @@ bool sameFile(const std::string& a, const std::string& b);
 // Creates path for writing in binary mode, failing when anything exists there already;
 // nullptr on failure.
 std::FILE* createNewFile(const std::string& path);
+
+// Gives an open file, its bytes written, the permission bits of the file old describes, so that
+// a replacement keeps the mode of the file it replaces; nothing unless old is a regular file, or
+// where files have no such bits. Failure is not reported.
+void keepMode(std::FILE* file, const PathStatus& old);
 
 // Puts the file from in place of to in one step: the file to names is always either the old
 // file or the new one, never missing; when the replacement fails, to is as it was. error gets

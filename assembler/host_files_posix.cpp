@@ -34,7 +34,9 @@ PathStatus statPath(const std::string& path) {
     }
     if (S_ISDIR(st.st_mode)) return {PathKind::Folder, 0, {}, link};
     if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0, {}, link};
-    return {PathKind::Regular, static_cast<std::uint64_t>(st.st_size), {}, link};
+    PathStatus regular{PathKind::Regular, static_cast<std::uint64_t>(st.st_size), {}, link};
+    regular.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    return regular;
 }
 
 std::string resolvedPath(const std::string& path) {
@@ -59,9 +61,17 @@ std::FILE* createNewFile(const std::string& path) {
     return file;
 }
 
+void keepMode(std::FILE* file, const PathStatus& old) {
+    if (old.kind != PathKind::Regular) return;
+    // Asked of the open file, which is cheaper than a path; most often the mode the umask gave
+    // it is the old one already. After the writes, which would clear a set-user-ID bit.
+    struct stat st;
+    int fd = fileno(file);
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) == old.mode) return;
+    fchmod(fd, static_cast<mode_t>(old.mode));
+}
+
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    struct stat old;
-    if (stat(to.c_str(), &old) == 0) chmod(from.c_str(), old.st_mode & 07777);  // keep its mode
     if (rename(from.c_str(), to.c_str()) == 0) return true;
     error = std::strerror(errno);
     return false;

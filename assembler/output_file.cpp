@@ -30,10 +30,12 @@ std::string temporaryName(const std::string& folder, std::uint64_t salt) {
     return joinPath(folder, name);
 }
 
-bool writeAll(std::FILE* out, std::string_view bytes) {
+// Writes the bytes and closes out; a replacement for the file old describes gets its mode.
+bool writeAll(std::FILE* out, std::string_view bytes, const PathStatus& old = {}) {
     std::setvbuf(out, nullptr, _IONBF, 0);  // the bytes are in one block already: one write
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     written = std::fflush(out) == 0 && written;
+    keepMode(out, old);
     return std::fclose(out) == 0 && written;
 }
 
@@ -75,7 +77,7 @@ bool writeFileWhole(const std::string& target, std::string_view bytes, std::stri
         error = "cannot create a file in its folder";
         return false;
     }
-    if (!writeAll(out, bytes)) {
+    if (!writeAll(out, bytes, status)) {
         removeHostFile(temp);
         error = "write failed";
         return false;

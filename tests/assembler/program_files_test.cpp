@@ -121,6 +121,27 @@ TEST(Asm6Files, ThroughALinkTheFileIsReplacedAndTheLinkStays) {
     EXPECT_TRUE(fs::is_symlink(t.path() / "out.bin"));
     EXPECT_EQ(t.read("real.bin"), std::string("\xA9\x01\x60", 3));
 }
+
+// The new file takes the old one's permissions, whatever the umask gives a new file: those
+// the umask would clear, and the usual ones.
+TEST(Asm6Files, AReplacedOutputKeepsItsMode) {
+    for (mode_t mode : {0600u, 0644u, 0666u, 0755u, 0400u}) {
+        for (bool throughLink : {false, true}) {
+            TempFolder t;
+            t.write("s.asm", GOOD);
+            t.write("real.bin", "old");
+            ASSERT_EQ(::chmod((t.path() / "real.bin").c_str(), mode), 0);
+            if (throughLink) fs::create_symlink("real.bin", t.path() / "out.bin");
+            std::string output = throughLink ? "out.bin" : "real.bin";
+            asm6_test::ProgramRun run = runAsm6(t.path(), {"-q", "s.asm", output});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(t.read("real.bin"), std::string("\xA9\x01\x60", 3));
+            struct stat st;
+            ASSERT_EQ(::stat((t.path() / "real.bin").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode << " " << output;
+        }
+    }
+}
 #endif
 
 TEST(Asm6Files, SourceWithoutItsExtension) {
