@@ -26,6 +26,7 @@ struct AssemblyResult {
     std::string listing;  // when asked for and ok
     int passes = 0;
     std::vector<std::string> filesRead;  // every source and binary read from disk
+    bool sourceMissing = false;          // assembleFile found nothing at its path
 };
 
 // Assembles the file at path; messages name it as displayName (the path as the user gave it).

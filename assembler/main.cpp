@@ -36,15 +36,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "asm6: %s\n%s", cl.error.c_str(), asm6::USAGE);
         return 2;
     }
-    if (asm6::statPath(cl.source).kind == asm6::PathKind::Missing &&
-        asm6::statPath(cl.source + ".asm").kind == asm6::PathKind::Regular) {
-        asm6::useSource(cl, cl.source + ".asm");  // "asm6 final" assembles final.asm
-    }
     asm6::AssembleOptions options;
     options.defines = cl.defines;
     options.listing = cl.listing;
     options.listExpansions = cl.listExpansions;
+    // The source's one look at its path also tells whether it is missing.
     asm6::AssemblyResult result = asm6::assembleFile(cl.source, cl.source, options);
+    if (result.sourceMissing &&
+        asm6::statPath(cl.source + ".asm").kind == asm6::PathKind::Regular) {
+        asm6::useSource(cl, cl.source + ".asm");  // "asm6 final" assembles final.asm
+        result = asm6::assembleFile(cl.source, cl.source, options);
+    }
     for (const asm6::Diagnostic& d : result.warnings) {
         std::fprintf(stderr, "%s\n", asm6::formatWarning(d).c_str());
     }

@@ -82,10 +82,17 @@ std::uint32_t SourceFiles::addText(std::string displayName, std::string folder, 
 
 LoadResult SourceFiles::loadSource(const std::string& path, std::string displayName,
                                    std::uint32_t& id) {
-    std::string identity = identityOf(path);
-    if (auto it = byIdentity_.find(identity); it != byIdentity_.end()) {
-        id = it->second;
-        return {};
+    // The first file's identity is needed only to tell whether a later one is the same file:
+    // a program of one file never has its path resolved (a readlink per part of the path).
+    const bool first = files_.empty();
+    std::string identity;
+    if (!first) {
+        identifyFirstFile();
+        identity = identityOf(path);
+        if (auto it = byIdentity_.find(identity); it != byIdentity_.end()) {
+            id = it->second;
+            return {};
+        }
     }
     std::uint64_t size = 0;
     LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, size);
@@ -98,8 +105,20 @@ LoadResult SourceFiles::loadSource(const std::string& path, std::string displayN
     file->path = path;
     files_.push_back(std::move(file));
     id = static_cast<std::uint32_t>(files_.size() - 1);
-    byIdentity_.emplace(std::move(identity), id);
+    if (first) {
+        firstUnidentified_ = true;
+    } else {
+        byIdentity_.emplace(std::move(identity), id);
+    }
     return {};
+}
+
+void SourceFiles::identifyFirstFile() {
+    if (!firstUnidentified_) return;
+    firstUnidentified_ = false;
+    SourceFile& file = *files_.front();
+    file.identity = identityOf(file.path);
+    byIdentity_.emplace(file.identity, 0);
 }
 
 std::vector<std::string> SourceFiles::pathsRead() const {

@@ -16,7 +16,8 @@ namespace asm6 {
 struct SourceFile {
     std::string displayName;  // as messages show it
     std::string folder;       // where its INCLUDEs are looked for
-    std::string identity;     // the canonical path; empty for text given directly
+    std::string identity;     // the canonical path; empty for text given directly, and for
+                              // the first file until a second is loaded
     std::string path;         // where to read it, unless inMemory
     bool inMemory = false;
     std::string text;  // when inMemory
@@ -53,12 +54,16 @@ class SourceFiles {
     std::vector<std::string> pathsRead() const;
 
   private:
+    // Resolves the identity of the first file, loaded without one.
+    void identifyFirstFile();
+
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
     std::unordered_map<std::string, std::string> binaries_;
     std::vector<std::string> binaryPaths_;  // as first opened
     std::size_t loadedBinaryBytes_ = 0;
     std::uint64_t sourceBytes_ = 0;
+    bool firstUnidentified_ = false;
 };
 
 }  // namespace asm6
