@@ -22,6 +22,9 @@ struct PathStatus {
     std::string error;       // the system's words, for Unreadable
     bool mayBeLink = true;   // false when the system says the path itself is no link
     std::uint32_t mode = 0;  // the permission bits, for Regular (of the file a link leads to)
+    // Which file it is, where the system numbers files (POSIX: device and inode); for what
+    // exists, of the file a link leads to.
+    std::uint64_t device = 0, file = 0;
 };
 
 // The arguments after the program's name, as main received them (on Windows read anew from
@@ -43,6 +46,8 @@ std::string resolvedPath(const std::string& path);
 
 // Whether two paths name one existing file (however each is spelled, links included).
 bool sameFile(const std::string& a, const std::string& b);
+// The same, where statPath has said what a names: asks the system about b alone.
+bool sameFile(const std::string& a, const PathStatus& aStatus, const std::string& b);
 
 // Creates path for writing in binary mode, failing when anything exists there already;
 // nullptr on failure.

@@ -32,11 +32,17 @@ PathStatus statPath(const std::string& path) {
         if (errno == ENOENT || errno == ENOTDIR) return {PathKind::Missing, 0, "no such file"};
         return {PathKind::Unreadable, 0, std::strerror(errno)};
     }
-    if (S_ISDIR(st.st_mode)) return {PathKind::Folder, 0, {}, link};
-    if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0, {}, link};
-    PathStatus regular{PathKind::Regular, static_cast<std::uint64_t>(st.st_size), {}, link};
-    regular.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-    return regular;
+    PathStatus found{PathKind::Other, 0, {}, link};
+    found.device = static_cast<std::uint64_t>(st.st_dev);
+    found.file = static_cast<std::uint64_t>(st.st_ino);
+    if (S_ISDIR(st.st_mode)) {
+        found.kind = PathKind::Folder;
+    } else if (S_ISREG(st.st_mode)) {
+        found.kind = PathKind::Regular;
+        found.size = static_cast<std::uint64_t>(st.st_size);
+        found.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    }
+    return found;
 }
 
 std::string resolvedPath(const std::string& path) {
@@ -51,6 +57,15 @@ bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sameFile(const std::string&, const PathStatus& aStatus, const std::string& b) {
+    // What statPath could not look at, stat cannot either.
+    if (aStatus.kind == PathKind::Missing || aStatus.kind == PathKind::Unreadable) return false;
+    struct stat sb;
+    if (stat(b.c_str(), &sb) != 0) return false;
+    return aStatus.device == static_cast<std::uint64_t>(sb.st_dev) &&
+           aStatus.file == static_cast<std::uint64_t>(sb.st_ino);
 }
 
 std::FILE* createNewFile(const std::string& path) {

@@ -119,6 +119,10 @@ bool sameFile(const std::string& a, const std::string& b) {
     return _stricmp(resolvedPath(a).c_str(), resolvedPath(b).c_str()) == 0;  // case-blind names
 }
 
+bool sameFile(const std::string& a, const PathStatus&, const std::string& b) {
+    return sameFile(a, b);  // names, not numbers, tell files apart here
+}
+
 std::FILE* createNewFile(const std::string& path) {
     int fd = _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                     _S_IREAD | _S_IWRITE);

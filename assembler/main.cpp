@@ -11,10 +11,11 @@
 namespace {
 
 // An OUTPUT or LISTING that names a file the assembly read would destroy it: refused before
-// anything is written.
-bool namesAnInput(const std::string& target, const asm6::AssemblyResult& result, const char* what) {
+// anything is written. status is what statPath says of target.
+bool namesAnInput(const std::string& target, const asm6::PathStatus& status,
+                  const asm6::AssemblyResult& result, const char* what) {
     for (const std::string& input : result.filesRead) {
-        if (asm6::sameFile(target, input)) {
+        if (asm6::sameFile(target, status, input)) {
             std::fprintf(stderr, "%s: error: the %s names '%s', a file the assembly reads\n",
                          target.c_str(), what, input.c_str());
             return true;
@@ -54,8 +55,12 @@ int main(int argc, char** argv) {
         std::string more = std::to_string(result.warningCount - result.warnings.size());
         std::fprintf(stderr, "asm6: %s more warnings not shown\n", more.c_str());
     }
-    bool clash = namesAnInput(cl.output, result, "output");
-    if (cl.listing && namesAnInput(cl.listingPath, result, "listing")) clash = true;
+    // One look at each target serves the check against the inputs and the writing.
+    asm6::PathStatus outputStatus = asm6::statPath(cl.output);
+    asm6::PathStatus listingStatus;
+    if (cl.listing) listingStatus = asm6::statPath(cl.listingPath);
+    bool clash = namesAnInput(cl.output, outputStatus, result, "output");
+    if (cl.listing && namesAnInput(cl.listingPath, listingStatus, result, "listing")) clash = true;
     if (!result.ok) {
         for (const asm6::Diagnostic& d : result.errors) {
             std::fprintf(stderr, "%s\n", asm6::formatDiagnostic(d).c_str());
@@ -70,12 +75,12 @@ int main(int argc, char** argv) {
     std::string why;
     std::string_view bytes(reinterpret_cast<const char*>(result.output.data()),
                            result.output.size());
-    if (!asm6::writeFileWhole(cl.output, bytes, why)) {
+    if (!asm6::writeFileWhole(cl.output, outputStatus, bytes, why)) {
         std::fprintf(stderr, "%s: error: cannot write the output: %s\n", cl.output.c_str(),
                      why.c_str());
         return 1;
     }
-    if (cl.listing && !asm6::writeFileWhole(cl.listingPath, result.listing, why)) {
+    if (cl.listing && !asm6::writeFileWhole(cl.listingPath, listingStatus, result.listing, why)) {
         std::fprintf(stderr, "%s: error: cannot write the listing: %s\n", cl.listingPath.c_str(),
                      why.c_str());
         return 1;

@@ -54,8 +54,8 @@ bool writeInto(const std::string& target, std::string_view bytes, std::string& e
 
 }  // namespace
 
-bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error) {
-    PathStatus status = statPath(target);
+bool writeFileWhole(const std::string& target, const PathStatus& status, std::string_view bytes,
+                    std::string& error) {
     if (status.kind == PathKind::Folder) {
         error = "it is a folder";
         return false;
