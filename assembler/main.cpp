@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "assembler.h"
 #include "command_line.h"
@@ -9,6 +12,16 @@
 #include "output_file.h"
 
 namespace {
+
+// The heap is grown in large steps and not shrunk while the program runs: every change of its
+// size is a system call of a few microseconds, and memory handed back only to be touched again
+// costs a page fault a page. What is reserved and never touched costs nothing.
+void growTheHeapInLargeSteps() {
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
 
 // An OUTPUT or LISTING that names a file the assembly read would destroy it: refused before
 // anything is written. status is what statPath says of target.
@@ -27,6 +40,7 @@ bool namesAnInput(const std::string& target, const asm6::PathStatus& status,
 }  // namespace
 
 int main(int argc, char** argv) {
+    growTheHeapInLargeSteps();
     std::vector<std::string> args = asm6::hostArguments(argc, argv);
     asm6::CommandLine cl = asm6::parseCommandLine(args);
     if (cl.action == asm6::CommandLine::Action::Help) {
