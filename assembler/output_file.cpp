@@ -22,11 +22,13 @@ std::uint64_t nextSalt(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-// A short name, so that the temporary file fits wherever the target's own name does.
+// A short name, so that the temporary file fits wherever the target's own name does: eight hex
+// digits of the salt. Spelled here rather than by snprintf, whose formatting machinery (code,
+// tables and a deep stack) a run would otherwise touch for this alone.
 std::string temporaryName(const std::string& folder, std::uint64_t salt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".asm6-%08llx.tmp",
-                  static_cast<unsigned long long>(salt & 0xFFFFFFFFu));
+    static constexpr char HEX[] = "0123456789abcdef";
+    char name[] = ".asm6-00000000.tmp";
+    for (int i = 0; i < 8; ++i) name[6 + i] = HEX[(salt >> (28 - 4 * i)) & 0xF];
     return joinPath(folder, name);
 }
 
