@@ -46,8 +46,16 @@ std::string resolvedPath(const std::string& path);
 
 // Whether two paths name one existing file (however each is spelled, links included).
 bool sameFile(const std::string& a, const std::string& b);
-// The same, where statPath has said what a names: asks the system about b alone.
-bool sameFile(const std::string& a, const PathStatus& aStatus, const std::string& b);
+// The same, where statPath has said what each names: where the system numbers its files, it
+// is not asked again.
+bool sameFile(const std::string& a, const PathStatus& aStatus, const std::string& b,
+              const PathStatus& bStatus);
+
+// A file the assembly read, and what the system said of it then.
+struct FileRead {
+    std::string path;
+    PathStatus status;
+};
 
 // Creates path for writing in binary mode, failing when anything exists there already;
 // nullptr on failure.

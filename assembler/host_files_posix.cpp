@@ -59,13 +59,14 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool sameFile(const std::string&, const PathStatus& aStatus, const std::string& b) {
+bool sameFile(const std::string&, const PathStatus& aStatus, const std::string&,
+              const PathStatus& bStatus) {
     // What statPath could not look at, stat cannot either.
-    if (aStatus.kind == PathKind::Missing || aStatus.kind == PathKind::Unreadable) return false;
-    struct stat sb;
-    if (stat(b.c_str(), &sb) != 0) return false;
-    return aStatus.device == static_cast<std::uint64_t>(sb.st_dev) &&
-           aStatus.file == static_cast<std::uint64_t>(sb.st_ino);
+    auto exists = [](const PathStatus& s) {
+        return s.kind != PathKind::Missing && s.kind != PathKind::Unreadable;
+    };
+    return exists(aStatus) && exists(bStatus) && aStatus.device == bStatus.device &&
+           aStatus.file == bStatus.file;
 }
 
 std::FILE* createNewFile(const std::string& path) {

@@ -119,7 +119,7 @@ bool sameFile(const std::string& a, const std::string& b) {
     return _stricmp(resolvedPath(a).c_str(), resolvedPath(b).c_str()) == 0;  // case-blind names
 }
 
-bool sameFile(const std::string& a, const PathStatus&, const std::string& b) {
+bool sameFile(const std::string& a, const PathStatus&, const std::string& b, const PathStatus&) {
     return sameFile(a, b);  // names, not numbers, tell files apart here
 }
 

@@ -27,10 +27,10 @@ void growTheHeapInLargeSteps() {
 // anything is written. status is what statPath says of target.
 bool namesAnInput(const std::string& target, const asm6::PathStatus& status,
                   const asm6::AssemblyResult& result, const char* what) {
-    for (const std::string& input : result.filesRead) {
-        if (asm6::sameFile(target, status, input)) {
+    for (const asm6::FileRead& input : result.filesRead) {
+        if (asm6::sameFile(target, status, input.path, input.status)) {
             std::fprintf(stderr, "%s: error: the %s names '%s', a file the assembly reads\n",
-                         target.c_str(), what, input.c_str());
+                         target.c_str(), what, input.path.c_str());
             return true;
         }
     }
