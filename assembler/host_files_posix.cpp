@@ -61,7 +61,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool sameFile(const std::string&, const PathStatus& aStatus, const std::string&,
               const PathStatus& bStatus) {
-    // What statPath could not look at, stat cannot either.
+    // A path that named nothing readable names no file of the assembly.
     auto exists = [](const PathStatus& s) {
         return s.kind != PathKind::Missing && s.kind != PathKind::Unreadable;
     };
@@ -80,7 +80,7 @@ std::FILE* createNewFile(const std::string& path) {
 void keepMode(std::FILE* file, const PathStatus& old) {
     if (old.kind != PathKind::Regular) return;
     // Asked of the open file, which is cheaper than a path; most often the mode the umask gave
-    // it is the old one already. After the writes, which would clear a set-user-ID bit.
+    // it is the old one already. Called after the writes, since a write clears a set-user-ID bit.
     struct stat st;
     int fd = fileno(file);
     if (fstat(fd, &st) == 0 && (st.st_mode & 07777) == old.mode) return;

@@ -71,7 +71,8 @@ std::FILE* openHostFile(const std::string& path, const char* mode) {
     return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
-void keepMode(std::FILE*, const PathStatus&) {}  // what matters (read-only) refuses the move
+// No mode bits here: a read-only target refuses the replacement instead (replaceFile).
+void keepMode(std::FILE*, const PathStatus&) {}
 
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
     const std::wstring target = wide(to);
