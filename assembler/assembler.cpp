@@ -14,6 +14,7 @@ AssemblyResult assembleFile(const std::string& path, const std::string& displayN
     if (r.status != LoadStatus::Ok) {
         result.errors.push_back({displayName, 0, loadFailureMessage(displayName, r), true, {}});
         result.errorCount = 1;
+        result.sourceMissing = r.status == LoadStatus::Missing;
         return result;
     }
     ctx.run(id, result);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "host_files.h"
 
 namespace asm6 {
 
@@ -25,7 +26,8 @@ struct AssemblyResult {
     std::size_t warningCount = 0;
     std::string listing;  // when asked for and ok
     int passes = 0;
-    std::vector<std::string> filesRead;  // every source and binary read from disk
+    std::vector<FileRead> filesRead;  // every source and binary read from disk
+    bool sourceMissing = false;       // assembleFile found nothing at its path
 };
 
 // Assembles the file at path; messages name it as displayName (the path as the user gave it).

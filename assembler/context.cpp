@@ -46,7 +46,7 @@ void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     result.warnings = diagnostics.warnings();
     result.warningCount = diagnostics.warningCount();
     result.ok = diagnostics.count() == 0;
-    result.filesRead = files.pathsRead();
+    result.filesRead = files.filesRead();
     if (result.ok) {
         result.output = output.take();
         if (options.listing) result.listing = listing.render(result.output);

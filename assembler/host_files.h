@@ -21,6 +21,10 @@ struct PathStatus {
     std::uint64_t size = 0;  // for Regular
     std::string error;       // the system's words, for Unreadable
     bool mayBeLink = true;   // false when the system says the path itself is no link
+    std::uint32_t mode = 0;  // the permission bits, for Regular (of the file a link leads to)
+    // Which file it is, where the system numbers files (POSIX: device and inode); for what
+    // exists, of the file a link leads to.
+    std::uint64_t device = 0, file = 0;
 };
 
 // The arguments after the program's name, as main received them (on Windows read anew from
@@ -42,10 +46,25 @@ std::string resolvedPath(const std::string& path);
 
 // Whether two paths name one existing file (however each is spelled, links included).
 bool sameFile(const std::string& a, const std::string& b);
+// The same, where statPath has said what each names: where the system numbers its files, it
+// is not asked again.
+bool sameFile(const std::string& a, const PathStatus& aStatus, const std::string& b,
+              const PathStatus& bStatus);
+
+// A file the assembly read, and what the system said of it then.
+struct FileRead {
+    std::string path;
+    PathStatus status;
+};
 
 // Creates path for writing in binary mode, failing when anything exists there already;
 // nullptr on failure.
 std::FILE* createNewFile(const std::string& path);
+
+// Gives an open file, its bytes written, the permission bits of the file old describes, so that
+// a replacement keeps the mode of the file it replaces; nothing unless old is a regular file, or
+// where files have no such bits. Failure is not reported.
+void keepMode(std::FILE* file, const PathStatus& old);
 
 // Puts the file from in place of to in one step: the file to names is always either the old
 // file or the new one, never missing; when the replacement fails, to is as it was. error gets

@@ -32,9 +32,17 @@ PathStatus statPath(const std::string& path) {
         if (errno == ENOENT || errno == ENOTDIR) return {PathKind::Missing, 0, "no such file"};
         return {PathKind::Unreadable, 0, std::strerror(errno)};
     }
-    if (S_ISDIR(st.st_mode)) return {PathKind::Folder, 0, {}, link};
-    if (!S_ISREG(st.st_mode)) return {PathKind::Other, 0, {}, link};
-    return {PathKind::Regular, static_cast<std::uint64_t>(st.st_size), {}, link};
+    PathStatus found{PathKind::Other, 0, {}, link};
+    found.device = static_cast<std::uint64_t>(st.st_dev);
+    found.file = static_cast<std::uint64_t>(st.st_ino);
+    if (S_ISDIR(st.st_mode)) {
+        found.kind = PathKind::Folder;
+    } else if (S_ISREG(st.st_mode)) {
+        found.kind = PathKind::Regular;
+        found.size = static_cast<std::uint64_t>(st.st_size);
+        found.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    }
+    return found;
 }
 
 std::string resolvedPath(const std::string& path) {
@@ -51,6 +59,16 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool sameFile(const std::string&, const PathStatus& aStatus, const std::string&,
+              const PathStatus& bStatus) {
+    // A path that named nothing readable names no file of the assembly.
+    auto exists = [](const PathStatus& s) {
+        return s.kind != PathKind::Missing && s.kind != PathKind::Unreadable;
+    };
+    return exists(aStatus) && exists(bStatus) && aStatus.device == bStatus.device &&
+           aStatus.file == bStatus.file;
+}
+
 std::FILE* createNewFile(const std::string& path) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
@@ -59,9 +77,17 @@ std::FILE* createNewFile(const std::string& path) {
     return file;
 }
 
+void keepMode(std::FILE* file, const PathStatus& old) {
+    if (old.kind != PathKind::Regular) return;
+    // Asked of the open file, which is cheaper than a path; most often the mode the umask gave
+    // it is the old one already. Called after the writes, since a write clears a set-user-ID bit.
+    struct stat st;
+    int fd = fileno(file);
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) == old.mode) return;
+    fchmod(fd, static_cast<mode_t>(old.mode));
+}
+
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    struct stat old;
-    if (stat(to.c_str(), &old) == 0) chmod(from.c_str(), old.st_mode & 07777);  // keep its mode
     if (rename(from.c_str(), to.c_str()) == 0) return true;
     error = std::strerror(errno);
     return false;

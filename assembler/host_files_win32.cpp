@@ -71,6 +71,9 @@ std::FILE* openHostFile(const std::string& path, const char* mode) {
     return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
+// No mode bits here: a read-only target refuses the replacement instead (replaceFile).
+void keepMode(std::FILE*, const PathStatus&) {}
+
 bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
     const std::wstring target = wide(to);
     // Windows refuses to replace a read-only file; Wine would replace it.
@@ -115,6 +118,10 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (statPath(a).kind == PathKind::Missing || statPath(b).kind == PathKind::Missing)
         return false;
     return _stricmp(resolvedPath(a).c_str(), resolvedPath(b).c_str()) == 0;  // case-blind names
+}
+
+bool sameFile(const std::string& a, const PathStatus&, const std::string& b, const PathStatus&) {
+    return sameFile(a, b);  // names, not numbers, tell files apart here
 }
 
 std::FILE* createNewFile(const std::string& path) {

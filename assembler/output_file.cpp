@@ -22,18 +22,22 @@ std::uint64_t nextSalt(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-// A short name, so that the temporary file fits wherever the target's own name does.
+// A short name, so that the temporary file fits wherever the target's own name does: eight hex
+// digits of the salt. Spelled here rather than by snprintf, whose formatting machinery (code,
+// tables and a deep stack) a run would otherwise touch for this alone.
 std::string temporaryName(const std::string& folder, std::uint64_t salt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".asm6-%08llx.tmp",
-                  static_cast<unsigned long long>(salt & 0xFFFFFFFFu));
+    static constexpr char HEX[] = "0123456789abcdef";
+    char name[] = ".asm6-00000000.tmp";
+    for (int i = 0; i < 8; ++i) name[6 + i] = HEX[(salt >> (28 - 4 * i)) & 0xF];
     return joinPath(folder, name);
 }
 
-bool writeAll(std::FILE* out, std::string_view bytes) {
+// Writes the bytes and closes out; a replacement for the file old describes gets its mode.
+bool writeAll(std::FILE* out, std::string_view bytes, const PathStatus& old = {}) {
     std::setvbuf(out, nullptr, _IONBF, 0);  // the bytes are in one block already: one write
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     written = std::fflush(out) == 0 && written;
+    keepMode(out, old);
     return std::fclose(out) == 0 && written;
 }
 
@@ -52,8 +56,8 @@ bool writeInto(const std::string& target, std::string_view bytes, std::string& e
 
 }  // namespace
 
-bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error) {
-    PathStatus status = statPath(target);
+bool writeFileWhole(const std::string& target, const PathStatus& status, std::string_view bytes,
+                    std::string& error) {
     if (status.kind == PathKind::Folder) {
         error = "it is a folder";
         return false;
@@ -75,7 +79,7 @@ bool writeFileWhole(const std::string& target, std::string_view bytes, std::stri
         error = "cannot create a file in its folder";
         return false;
     }
-    if (!writeAll(out, bytes)) {
+    if (!writeAll(out, bytes, status)) {
         removeHostFile(temp);
         error = "write failed";
         return false;

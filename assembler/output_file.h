@@ -7,9 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "host_files.h"
+
 namespace asm6 {
 
-// True on success; otherwise error says why in words.
-bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error);
+// True on success; otherwise error says why in words. status is what statPath says of target,
+// for a caller that has looked already.
+bool writeFileWhole(const std::string& target, const PathStatus& status, std::string_view bytes,
+                    std::string& error);
+inline bool writeFileWhole(const std::string& target, std::string_view bytes, std::string& error) {
+    return writeFileWhole(target, statPath(target), bytes, error);
+}
 
 }  // namespace asm6

@@ -13,9 +13,9 @@ namespace {
 
 std::string identityOf(const std::string& path) { return resolvedPath(path); }
 
-// Checks that path is a regular file no larger than limit; size is its size.
-LoadResult check(const std::string& path, std::size_t limit, std::uint64_t& size) {
-    PathStatus status = statPath(path);
+// Checks that path is a regular file no larger than limit; status is what the system says of it.
+LoadResult check(const std::string& path, std::size_t limit, PathStatus& status) {
+    status = statPath(path);
     switch (status.kind) {
         case PathKind::Missing:
             return {LoadStatus::Missing, status.error};
@@ -28,18 +28,17 @@ LoadResult check(const std::string& path, std::size_t limit, std::uint64_t& size
         case PathKind::Regular:
             break;
     }
-    size = status.size;
-    if (size > limit) return {LoadStatus::TooLarge, {}};
+    if (status.size > limit) return {LoadStatus::TooLarge, {}};
     return {};
 }
 
-LoadResult readWhole(const std::string& path, std::size_t limit, std::string& out) {
-    std::uint64_t size = 0;
-    LoadResult result = check(path, limit, size);
+LoadResult readWhole(const std::string& path, std::size_t limit, std::string& out,
+                     PathStatus& status) {
+    LoadResult result = check(path, limit, status);
     if (result.status != LoadStatus::Ok) return result;
     std::FILE* file = openForReading(path);
     if (file == nullptr) return {LoadStatus::ReadFailed, "cannot open"};
-    out.resize(static_cast<std::size_t>(size));
+    out.resize(static_cast<std::size_t>(status.size));
     std::size_t got = std::fread(out.data(), 1, out.size(), file);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
@@ -82,33 +81,53 @@ std::uint32_t SourceFiles::addText(std::string displayName, std::string folder, 
 
 LoadResult SourceFiles::loadSource(const std::string& path, std::string displayName,
                                    std::uint32_t& id) {
-    std::string identity = identityOf(path);
-    if (auto it = byIdentity_.find(identity); it != byIdentity_.end()) {
-        id = it->second;
-        return {};
+    // The first file's identity is needed only to tell whether a later one is the same file:
+    // a program of one file never has its path resolved (a readlink per part of the path).
+    const bool first = files_.empty();
+    std::string identity;
+    if (!first) {
+        identifyFirstFile();
+        identity = identityOf(path);
+        if (auto it = byIdentity_.find(identity); it != byIdentity_.end()) {
+            id = it->second;
+            return {};
+        }
     }
-    std::uint64_t size = 0;
-    LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, size);
+    PathStatus status;
+    LoadResult result = check(path, MAX_SOURCE_FILE_BYTES, status);
     if (result.status != LoadStatus::Ok) return result;
-    sourceBytes_ += size;
+    sourceBytes_ += status.size;
     auto file = std::make_unique<SourceFile>();
     file->displayName = std::move(displayName);
     file->folder = parentFolder(path);
     file->identity = identity;
     file->path = path;
+    file->status = std::move(status);
     files_.push_back(std::move(file));
     id = static_cast<std::uint32_t>(files_.size() - 1);
-    byIdentity_.emplace(std::move(identity), id);
+    if (first) {
+        firstUnidentified_ = true;
+    } else {
+        byIdentity_.emplace(std::move(identity), id);
+    }
     return {};
 }
 
-std::vector<std::string> SourceFiles::pathsRead() const {
-    std::vector<std::string> paths;
+void SourceFiles::identifyFirstFile() {
+    if (!firstUnidentified_) return;
+    firstUnidentified_ = false;
+    SourceFile& file = *files_.front();
+    file.identity = identityOf(file.path);
+    byIdentity_.emplace(file.identity, 0);
+}
+
+std::vector<FileRead> SourceFiles::filesRead() const {
+    std::vector<FileRead> read;
     for (const auto& file : files_) {
-        if (!file->inMemory) paths.push_back(file->path);
+        if (!file->inMemory) read.push_back({file->path, file->status});
     }
-    paths.insert(paths.end(), binaryPaths_.begin(), binaryPaths_.end());
-    return paths;
+    read.insert(read.end(), binariesRead_.begin(), binariesRead_.end());
+    return read;
 }
 
 LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileSize,
@@ -119,11 +138,12 @@ LoadResult SourceFiles::loadBinary(const std::string& path, std::uint64_t& fileS
         std::string data;
         // The output can never hold more, so a larger file fails here without being read.
         std::size_t room = MAX_LOADED_BINARY_BYTES - loadedBinaryBytes_;
+        PathStatus status;
         LoadResult result =
-            readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data);
+            readWhole(path, room < MAX_OUTPUT_BYTES ? room : MAX_OUTPUT_BYTES, data, status);
         if (result.status != LoadStatus::Ok) return result;
         loadedBinaryBytes_ += data.size();
-        binaryPaths_.push_back(path);
+        binariesRead_.push_back({path, std::move(status)});
         it = binaries_.emplace(std::move(identity), std::move(data)).first;
     }
     bytes = &it->second;

@@ -11,13 +11,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host_files.h"
+
 namespace asm6 {
 
 struct SourceFile {
     std::string displayName;  // as messages show it
     std::string folder;       // where its INCLUDEs are looked for
-    std::string identity;     // the canonical path; empty for text given directly
+    std::string identity;     // the canonical path; empty for text given directly, and for
+                              // the first file until a second is loaded
     std::string path;         // where to read it, unless inMemory
+    PathStatus status;        // what the system said of path when it was checked
     bool inMemory = false;
     std::string text;  // when inMemory
 };
@@ -50,15 +54,19 @@ class SourceFiles {
     // The bytes of all sources checked so far (each file once).
     std::uint64_t sourceBytes() const { return sourceBytes_; }
     // Every file on disk the assembly has read: sources and binaries.
-    std::vector<std::string> pathsRead() const;
+    std::vector<FileRead> filesRead() const;
 
   private:
+    // Resolves the identity of the first file, loaded without one.
+    void identifyFirstFile();
+
     std::vector<std::unique_ptr<SourceFile>> files_;
     std::unordered_map<std::string, std::uint32_t> byIdentity_;
     std::unordered_map<std::string, std::string> binaries_;
-    std::vector<std::string> binaryPaths_;  // as first opened
+    std::vector<FileRead> binariesRead_;  // as first opened
     std::size_t loadedBinaryBytes_ = 0;
     std::uint64_t sourceBytes_ = 0;
+    bool firstUnidentified_ = false;
 };
 
 }  // namespace asm6

@@ -121,6 +121,54 @@ TEST(Asm6Files, ThroughALinkTheFileIsReplacedAndTheLinkStays) {
     EXPECT_TRUE(fs::is_symlink(t.path() / "out.bin"));
     EXPECT_EQ(t.read("real.bin"), std::string("\xA9\x01\x60", 3));
 }
+
+// The main source named again by an INCLUDE, under another name or through a link, directly
+// or from a file it includes, is known as the file being assembled.
+TEST(Asm6Files, TheMainSourceUnderAnotherNameIsOneFile) {
+    struct Row {
+        std::string mainText, incText, message;
+    };
+    for (const Row& row : std::vector<Row>{
+             {" include ./s.asm\n", "",
+              "s.asm:1: error: include cycle: './s.asm' is already being assembled\n"},
+             {" include link.asm\n", "",
+              "s.asm:1: error: include cycle: 'link.asm' is already being assembled\n"},
+             {" include inc.asm\n", " include sub/../s.asm\n",
+              "inc.asm:1: error: include cycle: 'sub/../s.asm' is already being assembled\n"},
+             {" include inc.asm\n include link.asm\n", " nop\n",
+              "s.asm:2: error: include cycle: 'link.asm' is already being assembled\n"},
+         }) {
+        TempFolder t;
+        t.write("s.asm", row.mainText);
+        t.write("inc.asm", row.incText);
+        fs::create_directory(t.path() / "sub");
+        fs::create_symlink("s.asm", t.path() / "link.asm");
+        asm6_test::ProgramRun run = runAsm6(t.path(), {"-q", "s.asm", "out.bin"});
+        EXPECT_EQ(run.status, 1) << row.mainText;
+        EXPECT_EQ(run.err, row.message) << row.mainText;
+    }
+}
+
+// The new file takes the old one's permissions, whatever the umask gives a new file: those
+// the umask would clear, and the usual ones.
+TEST(Asm6Files, AReplacedOutputKeepsItsMode) {
+    for (mode_t mode : {0600u, 0644u, 0666u, 0755u, 0400u}) {
+        for (bool throughLink : {false, true}) {
+            TempFolder t;
+            t.write("s.asm", GOOD);
+            t.write("real.bin", "old");
+            ASSERT_EQ(::chmod((t.path() / "real.bin").c_str(), mode), 0);
+            if (throughLink) fs::create_symlink("real.bin", t.path() / "out.bin");
+            std::string output = throughLink ? "out.bin" : "real.bin";
+            asm6_test::ProgramRun run = runAsm6(t.path(), {"-q", "s.asm", output});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(t.read("real.bin"), std::string("\xA9\x01\x60", 3));
+            struct stat st;
+            ASSERT_EQ(::stat((t.path() / "real.bin").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode << " " << output;
+        }
+    }
+}
 #endif
 
 TEST(Asm6Files, SourceWithoutItsExtension) {
