@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t OUTPUT_RESERVE_BYTES = 1024 * 1024;
 constexpr std::size_t MIN_OUTPUT_RESERVE_BYTES = 4096;
+// Programs of labels and code have about a symbol for every hundred bytes of source.
+constexpr std::size_t SOURCE_BYTES_PER_SYMBOL = 96;
 
 }  // namespace
 
@@ -21,6 +23,7 @@ Context::Context(const AssembleOptions& o) : options(o) { frames.reserve(MAX_NES
 // (a size that keeps flipping) ends at once.
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     std::unordered_set<std::uint64_t> digests;
+    symbols.expect(files.sourceBytes() / SOURCE_BYTES_PER_SYMBOL);
     for (pass = 1;; ++pass) {
         beginPass();
         runPass(mainFile);

@@ -11,6 +11,10 @@ namespace asm6 {
 namespace {
 
 constexpr std::size_t NAME_BLOCK_BYTES = 16 * 1024;
+constexpr std::size_t MIN_SLOTS = 128;
+// A guess beyond this is not trusted for the first table: a large source of few symbols would
+// clear a large table for nothing (16384 slots take 128 KiB).
+constexpr std::size_t MAX_FIRST_SLOTS = 16384;
 
 }  // namespace
 
@@ -22,7 +26,11 @@ SymbolTable::~SymbolTable() {
 
 void SymbolTable::grow() {
     const std::size_t oldCount = slotCount();
-    const std::size_t count = oldCount < 64 ? 128 : oldCount * 2;
+    std::size_t count = oldCount * 2;
+    if (oldCount == 0) {  // at most half full with the symbols expected
+        const std::size_t wanted = std::min(expected_, MAX_FIRST_SLOTS / 2) * 2;
+        count = std::max(MIN_SLOTS, std::bit_ceil(wanted));
+    }
     // Value-initialised, so all empty: a plain loop of stores, where filling a vector with a
     // copy of an empty slot costs more.
     std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(count));

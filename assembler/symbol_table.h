@@ -89,6 +89,10 @@ class SymbolTable {
         return &e.symbol;
     }
     std::size_t size() const { return count_; }
+    // How many symbols the program is likely to have (a guess from the size of its source),
+    // so that the table is made at once at about its final size when the first symbol comes,
+    // rather than grown and rehashed several times. A program without symbols makes none.
+    void expect(std::size_t symbols) { expected_ = symbols; }
 
   private:
     // Open addressing over entry numbers, with the hash in the slot so that a probe rarely
@@ -159,6 +163,7 @@ class SymbolTable {
     // slotMask_ + 1 of them, none before the first symbol.
     std::unique_ptr<Slot[]> slots_;
     std::size_t slotMask_ = 0;
+    std::size_t expected_ = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
     std::size_t blockUsed_ = 0;

@@ -53,6 +53,34 @@ TEST(SymbolStore, EveryNameIsFoundUnderItsOwnSpellingInItsOwnScope) {
     EXPECT_EQ(table.find(0, std::string(40, 'a')), nullptr);
 }
 
+// The table is first made from a guess of how many symbols will come: every symbol must stay
+// where it was made and be found again whether the guess was none, far too few (the table grows
+// many times), about right, or more than the first table is ever made for.
+TEST(SymbolStore, EverySymbolIsKeptWhateverTheGuessOfHowManyCome) {
+    struct Case {
+        std::size_t expected, made;
+    };
+    for (Case c : {Case{0, 0}, Case{0, 5000}, Case{1, 3}, Case{10, 5000}, Case{300, 299},
+                   Case{300, 300}, Case{300, 301}, Case{1'000'000, 20000}}) {
+        SymbolTable table;
+        table.expect(c.expected);
+        std::vector<Symbol*> made;
+        for (std::size_t i = 0; i < c.made; ++i) {
+            Symbol& s = table.obtain(static_cast<std::uint32_t>(i % 3), "s" + std::to_string(i));
+            s.value = static_cast<std::int32_t>(i);
+            made.push_back(&s);
+        }
+        ASSERT_EQ(table.size(), c.made) << c.expected;
+        for (std::size_t i = 0; i < c.made; ++i) {
+            const std::string name = "s" + std::to_string(i);
+            const auto scope = static_cast<std::uint32_t>(i % 3);
+            ASSERT_EQ(table.find(scope, name), made[i]) << name << ", guess " << c.expected;
+            EXPECT_EQ(made[i]->value, static_cast<std::int32_t>(i)) << name;
+            EXPECT_EQ(table.find(scope + 1, name), nullptr) << name;
+        }
+    }
+}
+
 TEST(SymbolStore, TheFirstSymbolThatMovedIsNamedAsItWasSpelled) {
     for (const std::string& name : namesOfEveryLength()) {
         SymbolTable table;
