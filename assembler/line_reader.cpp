@@ -8,9 +8,11 @@ namespace asm6 {
 
 namespace {
 
-// Small enough that a small source touches few pages (each first touch is a page fault, dearer
-// than a read), large enough that reads stay few.
-constexpr std::size_t BLOCK_BYTES = 16 * 1024;
+// A small source is read a page at a time: the first touch of a page (a fault) costs more than
+// several reads. A larger one is read in larger blocks, so that its reads stay few.
+constexpr std::size_t BLOCK_BYTES = 4 * 1024;
+constexpr std::size_t LARGE_BLOCK_BYTES = 16 * 1024;
+constexpr std::uint64_t LARGE_SOURCE_BYTES = 64 * 1024;
 
 }  // namespace
 
@@ -47,12 +49,13 @@ void LineReader::openText(std::string_view text) {
     }
 }
 
-bool LineReader::openFile(const std::string& path) {
+bool LineReader::openFile(const std::string& path, std::uint64_t expectedBytes) {
     close();
     file_ = openForReading(path);
     if (file_ == nullptr) return false;
     std::setvbuf(file_, nullptr, _IONBF, 0);  // reads go straight into our block
-    if (capacity_ < BLOCK_BYTES) grow(BLOCK_BYTES);
+    const std::size_t block = expectedBytes < LARGE_SOURCE_BYTES ? BLOCK_BYTES : LARGE_BLOCK_BYTES;
+    if (capacity_ < block) grow(block);
     start_ = end_ = buffer_.get();
     return true;
 }

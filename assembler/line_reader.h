@@ -3,6 +3,7 @@
 // including) its '\n'; it stays valid until the next call of next().
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,8 +23,9 @@ class LineReader {
     LineReader& operator=(LineReader&&) = delete;
 
     void openText(std::string_view text);
-    // False when the file cannot be opened.
-    bool openFile(const std::string& path);
+    // False when the file cannot be opened. expectedBytes, its size when last looked at, only
+    // chooses the size of the reads.
+    bool openFile(const std::string& path, std::uint64_t expectedBytes);
     void close();
     // The next line; false at the end (or after a read error, see failed()). Every line but
     // the last of a block is found by one search, here, without a call.

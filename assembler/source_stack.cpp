@@ -92,7 +92,7 @@ bool Context::openSource(Frame& frame, std::uint32_t fileId) {
         frame.reader.openText(file.text);
         return true;
     }
-    return frame.reader.openFile(file.path);
+    return frame.reader.openFile(file.path, file.status.size);
 }
 
 bool Context::countLineSlow() {

@@ -146,4 +146,37 @@ TEST(AssemblerFiles, MissingMainSource) {
               "none.asm: error: cannot open 'none.asm': no such file");
 }
 
+// A source file is read in blocks, smaller for a small file than for a large one: every line
+// must come out whole wherever the blocks end, however long (longer than a block too), in a
+// main file or an included one, with or without a last '\n'.
+TEST(AssemblerFiles, LinesAreWholeWhereverTheReadBlocksEnd) {
+    struct Row {
+        std::size_t lines;     // of "db n"
+        std::size_t longLine;  // the length of a comment after every 97th line
+        bool lastNewline;
+    };
+    for (Row row : {Row{10, 0, false}, Row{1500, 0, true}, Row{1500, 5000, false},
+                    Row{20000, 0, true}, Row{20000, 40000, false}, Row{3, 70000, true}}) {
+        std::string source;
+        std::vector<std::uint8_t> expected;
+        for (std::size_t i = 0; i < row.lines; ++i) {
+            source += " db " + std::to_string(i % 256);
+            if (row.longLine > 0 && i % 97 == 0) source += " ;" + std::string(row.longLine, 'x');
+            source += "\n";
+            expected.push_back(static_cast<std::uint8_t>(i % 256));
+        }
+        if (!row.lastNewline) source.pop_back();
+        TempFolder t;
+        t.write("main.asm", source);
+        t.write("outer.asm", "include main.asm\n db 1");
+        asm6::AssemblyResult r = assembleIn(t, "main.asm");
+        ASSERT_TRUE(r.ok) << errorText(r);
+        EXPECT_EQ(r.output, expected) << row.lines << " lines, long " << row.longLine;
+        asm6::AssemblyResult included = assembleIn(t, "outer.asm");
+        ASSERT_TRUE(included.ok) << errorText(included);
+        expected.push_back(1);
+        EXPECT_EQ(included.output, expected) << row.lines << " lines, long " << row.longLine;
+    }
+}
+
 }  // namespace
