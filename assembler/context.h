@@ -523,7 +523,11 @@ class Context final : public SymbolSource {
                                                             const Instruction& instruction);
     [[gnu::noinline]] void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
-    [[gnu::always_inline]] inline void handleSkippedLine(std::string_view text);
+    // The lines of a skipped block from the current one on, while they stay skipped and come
+    // from a file's bytes read already; the rest are left to the pass loop.
+    [[gnu::always_inline]] inline void skipLines();
+    // A skipped line; true when the block stays skipped and nothing was reported.
+    [[gnu::always_inline]] inline bool handleSkippedLine(std::string_view text);
     // ELSE and ELSEIF in a skipped line (operand: where the directive's operand starts).
     void skippedDirective(const Directive& d, std::string_view text, std::string_view word,
                           std::size_t operand);

@@ -159,20 +159,32 @@ struct SkippedLineCursor {
 }  // namespace
 
 // Inline in the pass loop: most skipped lines are done after a first word or two.
-inline void Context::handleSkippedLine(std::string_view text) {
+inline bool Context::handleSkippedLine(std::string_view text) {
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
-    if (d == nullptr) return;
+    if (d == nullptr) return true;
     if (d->opensIf) {
         pushConditional(false, false);  // a block inside a skipped one is skipped whole
-        return;
+        return !fatal;
     }
     if (d->handler == doEndif) {  // as doEndif does, which reads nothing of the line
-        if (openConditional("ENDIF") != nullptr) popConditional();
-        return;
+        if (openConditional("ENDIF") == nullptr) return false;
+        popConditional();
+        return skipping();
     }
     skippedDirective(*d, text, word, operand);
+    return false;
+}
+
+// Each line is read and counted as nextLine reads it, without going back to the pass loop.
+inline void Context::skipLines() {
+    while (handleSkippedLine(current.text)) {
+        Frame& f = frames[depth - 1];
+        if (f.kind != FrameKind::File || !f.reader.nextInBuffer(current.text)) return;
+        current.line = ++f.lineNumber;
+        if (!countLine(current.text.size())) return;  // fatal: the pass loop ends
+    }
 }
 
 void Context::skippedDirective(const Directive& d, std::string_view text, std::string_view word,
@@ -322,7 +334,7 @@ void Context::assembleLine(const SourceLine& line) {
         return;
     }
     if (skipping()) {
-        handleSkippedLine(line.text);
+        skipLines();
         return;
     }
     startLine();

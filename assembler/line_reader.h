@@ -27,12 +27,15 @@ class LineReader {
     void close();
     // The next line; false at the end (or after a read error, see failed()). Every line but
     // the last of a block is found here; most without a call.
-    bool next(std::string_view& line) {
+    bool next(std::string_view& line) { return nextInBuffer(line) || nextAtEnd(line); }
+    // The same for a line that ends among the bytes read already; false (nothing read) when
+    // none does.
+    bool nextInBuffer(std::string_view& line) {
         const char* newline = shortLineEnd();
         if (newline == nullptr) {
             newline = static_cast<const char*>(
                 std::memchr(start_, '\n', static_cast<std::size_t>(end_ - start_)));
-            if (newline == nullptr) return nextAtEnd(line);
+            if (newline == nullptr) return false;
         }
         line = std::string_view(start_, static_cast<std::size_t>(newline - start_));
         start_ = newline + 1;
