@@ -58,7 +58,10 @@ struct Conditional {
     bool anyTaken;      // some branch was taken, so later ones are not
     bool parentActive;  // the lines around the block are assembled
     bool elseSeen;
-    SourceLine where;
+    // The IF line, for "IF without ENDIF": its file and number are all a message needs, and
+    // every IF, skipped or not, stores them.
+    std::uint32_t fileId;
+    std::uint32_t line;
 
     // Whether an ELSEIF may still take its branch.
     bool mayTakeBranch() const { return parentActive && !anyTaken; }
@@ -267,7 +270,8 @@ class Context final : public SymbolSource {
             ifNestedTooDeep();
             return;
         }
-        conditionals.push_back({active, active || !parentActive, parentActive, false, current});
+        conditionals.push_back(
+            {active, active || !parentActive, parentActive, false, current.fileId, current.line});
     }
     // The innermost IF block of the current frame, or nullptr (reported: "directive without
     // IF").

@@ -396,6 +396,21 @@ inline bool Context::conditionalStatement(Scanner& s) {
         s.setPosition(at);
         return false;
     }
+    // The commonest two, done here as their handlers do them: ENDIF, which reads nothing of
+    // its line, and "IF 0" or "IF 1" (a digit alone, then nothing or a comment).
+    if (d->handler == doEndif) {
+        if (openConditional("ENDIF") != nullptr) popConditional();
+        if (!lineHadError && textLeft(s)) expectEnd(s);
+        return true;
+    }
+    if (d->handler == doIf && p < t.size() && isDigit(t[p])) {
+        std::size_t q = p + 1;
+        while (q < t.size() && isBlank(t[q])) ++q;
+        if (q == t.size() || t[q] == ';') {
+            pushConditional(t[p] != '0', true);
+            return true;
+        }
+    }
     d->handler(*this, s, word);
     if (!lineHadError && textLeft(s)) expectEnd(s);
     return true;
