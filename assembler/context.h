@@ -58,7 +58,10 @@ struct Conditional {
     bool anyTaken;      // some branch was taken, so later ones are not
     bool parentActive;  // the lines around the block are assembled
     bool elseSeen;
-    SourceLine where;
+    // The IF line, for "IF without ENDIF": its file and number are all a message needs, and
+    // every IF, skipped or not, stores them.
+    std::uint32_t fileId;
+    std::uint32_t line;
 
     // Whether an ELSEIF may still take its branch.
     bool mayTakeBranch() const { return parentActive && !anyTaken; }
@@ -267,7 +270,8 @@ class Context final : public SymbolSource {
             ifNestedTooDeep();
             return;
         }
-        conditionals.push_back({active, active || !parentActive, parentActive, false, current});
+        conditionals.push_back(
+            {active, active || !parentActive, parentActive, false, current.fileId, current.line});
     }
     // The innermost IF block of the current frame, or nullptr (reported: "directive without
     // IF").
@@ -523,7 +527,11 @@ class Context final : public SymbolSource {
                                                             const Instruction& instruction);
     [[gnu::noinline]] void gluedLabel(Scanner& s, std::string_view mnemonic);
     void statement(Scanner& s, std::string_view word, const Keyword& keyword);
-    [[gnu::always_inline]] inline void handleSkippedLine(std::string_view text);
+    // The lines of a skipped block from the current one on, while they stay skipped and come
+    // from a file's bytes read already; the rest are left to the pass loop.
+    [[gnu::always_inline]] inline void skipLines();
+    // A skipped line; true when the block stays skipped and nothing was reported.
+    [[gnu::always_inline]] inline bool handleSkippedLine(std::string_view text);
     // ELSE and ELSEIF in a skipped line (operand: where the directive's operand starts).
     void skippedDirective(const Directive& d, std::string_view text, std::string_view word,
                           std::size_t operand);

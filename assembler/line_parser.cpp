@@ -125,6 +125,37 @@ struct SkippedLineCursor {
     }
 };
 
+// IF and ENDIF, the commonest words of conditional code, told by a compare or two of the bytes
+// at start (without a dot, in any case), where reading the word and looking it up costs more.
+enum class CommonConditional { None, If, Endif };
+[[gnu::always_inline]] inline CommonConditional commonConditionalAt(std::string_view text,
+                                                                    std::size_t start,
+                                                                    std::size_t& end) {
+    const char* d = text.data() + start;
+    const std::size_t left = text.size() - start;
+    auto caseless = [](const char* p, auto lower) {  // lower: the letters of p in lower case
+        decltype(lower) bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        return (bytes | static_cast<decltype(lower)>(0x2020202020202020ull)) == lower;
+    };
+    auto packed = [](auto type, const char* letters) {
+        decltype(type) value;
+        std::memcpy(&value, letters, sizeof value);
+        return value;
+    };
+    if (left >= 2 && caseless(d, packed(std::uint16_t{}, "if"))) {
+        if (left > 2 && isNameChar(d[2])) return CommonConditional::None;
+        end = start + 2;
+        return CommonConditional::If;
+    }
+    if (left >= 5 && caseless(d, packed(std::uint32_t{}, "endi")) && (d[4] | 0x20) == 'f') {
+        if (left > 5 && isNameChar(d[5])) return CommonConditional::None;
+        end = start + 5;
+        return CommonConditional::Endif;
+    }
+    return CommonConditional::None;
+}
+
 // IF or one of its kin where it may stand in a skipped line: first, or after a label ("label:
 // IF", "label IF"). word is the first word (after "label:" the one after it); operand is where
 // the directive's operand starts, where a Scanner would have been left.
@@ -159,20 +190,50 @@ struct SkippedLineCursor {
 }  // namespace
 
 // Inline in the pass loop: most skipped lines are done after a first word or two.
-inline void Context::handleSkippedLine(std::string_view text) {
+inline bool Context::handleSkippedLine(std::string_view text) {
+    // IF or ENDIF first, unless a colon after it makes it a label: what skippedConditional
+    // would find, without reading the word.
+    const std::size_t start = indentationEnd(text);
+    std::size_t end = 0;
+    const CommonConditional common =
+        start < text.size() ? commonConditionalAt(text, start, end) : CommonConditional::None;
+    if (common != CommonConditional::None) {
+        while (end < text.size() && isBlank(text[end])) ++end;
+        if (end == text.size() || text[end] != ':') {
+            if (common == CommonConditional::If) {
+                pushConditional(false, false);  // a block inside a skipped one is skipped whole
+                return !fatal;
+            }
+            if (openConditional("ENDIF") == nullptr) return false;
+            popConditional();
+            return skipping();
+        }
+    }
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
-    if (d == nullptr) return;
+    if (d == nullptr) return true;
     if (d->opensIf) {
         pushConditional(false, false);  // a block inside a skipped one is skipped whole
-        return;
+        return !fatal;
     }
     if (d->handler == doEndif) {  // as doEndif does, which reads nothing of the line
-        if (openConditional("ENDIF") != nullptr) popConditional();
-        return;
+        if (openConditional("ENDIF") == nullptr) return false;
+        popConditional();
+        return skipping();
     }
     skippedDirective(*d, text, word, operand);
+    return false;
+}
+
+// Each line is read and counted as nextLine reads it, without going back to the pass loop.
+inline void Context::skipLines() {
+    while (handleSkippedLine(current.text)) {
+        Frame& f = frames[depth - 1];
+        if (f.kind != FrameKind::File || !f.reader.nextInBuffer(current.text)) return;
+        current.line = ++f.lineNumber;
+        if (!countLine(current.text.size())) return;  // fatal: the pass loop ends
+    }
 }
 
 void Context::skippedDirective(const Directive& d, std::string_view text, std::string_view word,
@@ -322,7 +383,7 @@ void Context::assembleLine(const SourceLine& line) {
         return;
     }
     if (skipping()) {
-        handleSkippedLine(line.text);
+        skipLines();
         return;
     }
     startLine();
@@ -375,16 +436,49 @@ bool Context::assembleLineText(std::string_view text) {
 // follows may make it a name being defined, which is left to them.
 inline bool Context::conditionalStatement(Scanner& s) {
     const std::size_t at = s.position();
-    const std::string_view word = s.keywordHere();
-    const Directive* d = findConditional(word);
     const std::string_view t = s.text();
-    std::size_t p = s.position();
+    std::size_t end = 0;
+    const CommonConditional common = commonConditionalAt(t, at, end);
+    std::string_view word;
+    const Directive* d = nullptr;
+    if (common == CommonConditional::None) {
+        word = s.keywordHere();
+        d = findConditional(word);
+        if (d == nullptr) {
+            s.setPosition(at);
+            return false;
+        }
+        end = s.position();
+    } else {
+        word = t.substr(at, end - at);
+        s.setPosition(end);
+    }
+    std::size_t p = end;
     while (p < t.size() && isBlank(t[p])) ++p;
-    if (d == nullptr || (p < t.size() && MAY_MAKE_A_NAME[static_cast<unsigned char>(t[p])])) {
+    if (p < t.size() && MAY_MAKE_A_NAME[static_cast<unsigned char>(t[p])]) {
         s.setPosition(at);
         return false;
     }
-    d->handler(*this, s, word);
+    // The commonest two, done here as their handlers do them: ENDIF, which reads nothing of
+    // its line, and "IF 0" or "IF 1" (a digit alone, then nothing or a comment).
+    if (common == CommonConditional::Endif) {
+        if (openConditional("ENDIF") != nullptr) popConditional();
+        if (!lineHadError && textLeft(s)) expectEnd(s);
+        return true;
+    }
+    if (common == CommonConditional::If) {
+        if (p < t.size() && isDigit(t[p])) {
+            std::size_t q = p + 1;
+            while (q < t.size() && isBlank(t[q])) ++q;
+            if (q == t.size() || t[q] == ';') {
+                pushConditional(t[p] != '0', true);
+                return true;
+            }
+        }
+        doIf(*this, s, word);
+    } else {
+        d->handler(*this, s, word);
+    }
     if (!lineHadError && textLeft(s)) expectEnd(s);
     return true;
 }

@@ -28,20 +28,46 @@ class LineReader {
     bool openFile(const std::string& path, std::uint64_t expectedBytes);
     void close();
     // The next line; false at the end (or after a read error, see failed()). Every line but
-    // the last of a block is found by one search, here, without a call.
-    bool next(std::string_view& line) {
-        if (const void* found =
-                std::memchr(start_, '\n', static_cast<std::size_t>(end_ - start_))) {
-            const char* newline = static_cast<const char*>(found);
-            line = std::string_view(start_, static_cast<std::size_t>(newline - start_));
-            start_ = newline + 1;
-            return true;
+    // the last of a block is found here; most without a call.
+    bool next(std::string_view& line) { return nextInBuffer(line) || nextAtEnd(line); }
+    // The same for a line that ends among the bytes read already; false (nothing read) when
+    // none does.
+    bool nextInBuffer(std::string_view& line) {
+        const char* newline = shortLineEnd();
+        if (newline == nullptr) {
+            newline = static_cast<const char*>(
+                std::memchr(start_, '\n', static_cast<std::size_t>(end_ - start_)));
+            if (newline == nullptr) return false;
         }
-        return nextAtEnd(line);
+        line = std::string_view(start_, static_cast<std::size_t>(newline - start_));
+        start_ = newline + 1;
+        return true;
     }
     bool failed() const { return failed_; }
 
   private:
+    // The '\n' among the next 32 unread bytes, looked at 16 at a time while 16 are left; nullptr
+    // when not found so. Most lines are shorter, and a compare of 16 bytes at once costs less
+    // than the call of memchr.
+    [[gnu::always_inline]] const char* shortLineEnd() const {
+#if defined(__SSE2__) && defined(__GNUC__)
+        using Bytes = char __attribute__((vector_size(16)));
+        auto newlineIn16 = [](const char* p) {  // a bit for each byte that is '\n'
+            Bytes bytes;
+            std::memcpy(&bytes, p, sizeof bytes);
+            return static_cast<unsigned>(__builtin_ia32_pmovmskb128(bytes == '\n'));
+        };
+        const std::ptrdiff_t left = end_ - start_;
+        if (left < 16) return nullptr;
+        if (const unsigned mask = newlineIn16(start_)) return start_ + __builtin_ctz(mask);
+        if (left < 32) return nullptr;
+        if (const unsigned mask = newlineIn16(start_ + 16))
+            return start_ + 16 + __builtin_ctz(mask);
+        return nullptr;
+#else
+        return nullptr;
+#endif
+    }
     // No '\n' among the unread bytes: reads more of the file, or gives the last line.
     bool nextAtEnd(std::string_view& line);
     bool fill();

@@ -62,7 +62,8 @@ void Context::makeFrame() { frames.emplace_back(); }
 void Context::closeBlocks(const Frame& frame) {
     if (!leftBlocksOpen(frame)) return;
     while (conditionals.size() > frame.ifBase) {
-        addErrorAt(conditionals.back().where, "IF without ENDIF");
+        const Conditional& c = conditionals.back();
+        addErrorAt(SourceLine{{}, c.fileId, c.line}, "IF without ENDIF");
         conditionals.pop_back();
     }
     if (recording.kind != Recording::Kind::None && recording.frame == depth - 1) {

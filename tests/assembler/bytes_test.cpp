@@ -240,6 +240,33 @@ TEST(AssemblerBytes, Conditionals) {
         {"if: db 1", "01"},
         {"else: db 2", "02"},
         {"ifdef equ 7\ndb 1", "01"},
+        // IF and ENDIF in any case, and words that only start like them: names, in assembled
+        // lines and in skipped ones alike.
+        {"IF 1\ndb 1\nEnDiF\niF 0\ndb 2\nENDIF", "01"},
+        {"if1 = 4\nendif2 = 5\ndb if1, endif2", "04 05"},
+        {"org 5\nifx\nendifx nop\nif.x = 6\ndb ifx, endifx, if.x", "EA 05 05 06"},
+        {"if 0\nifx\nendifx\nif1 = 2\nif_ 1\nendif@ 1\nendif\ndb 1", "01"},
+        // A skipped IF or ENDIF with a colon after it is a label, whatever follows; after a label
+        // it is the directive.
+        {"if 0\nif: nop\nendif: nop\nendif\ndb 1", "01"},
+        {"if 0\nif : nop\nendif\t: if 1\nendif\nendif\ndb 1", "01"},
+        {"if 0\ndb 9\n lab: endif\ndb 1", "01"},
+        {"if 0\ndb 9\n lab endif\ndb 1", "01"},
+        // A skipped ENDIF reads nothing after it; an assembled one allows a comment.
+        {"if 0\nif 0\nendif junk\nendif\ndb 1", "01"},
+        {"if 1\nendif ; comment\ndb 1", "01"},
+        {"if 1\nendif\t\ndb 1", "01"},
+        {"lab: if 1\ndb lab + 1\nendif", "01"},
+        {"lab if 0\ndb 1\nendif\ndb 2", "02"},
+        {"if 10\ndb 1\nendif", "01"},
+        {"if 0 ; no\ndb 1\nelse\ndb 2\nendif", "02"},
+        {"if 1;\ndb 1\nendif", "01"},
+        {"if 0\nif 1\nif 0\ndb 1\nendif\ndb 2\nendif\nelse\ndb 3\nendif", "03"},
+        // ELSEIF after a taken branch, with a block nested in the branch it passes over.
+        {"if 1\ndb 1\nelseif 0\nif 1\ndb 2\nendif\nelseif 1\ndb 3\nelse\ndb 4\nendif", "01"},
+        // IFDEF and IFNDEF in skipped code open a block whatever they test.
+        {"FOO = 1\nif 0\nifdef FOO\ndb 1\nendif\nendif\ndb 2", "02"},
+        {"if 0\nifndef BAR\ndb 1\nelse\ndb 2\nendif\nendif\ndb 3", "03"},
     });
 }
 

@@ -146,6 +146,16 @@ TEST(AssemblerErrors, Blocks) {
         {"if 0\n lab if 1\nendif", "1: IF without ENDIF\n"},
         {"if 0\n lab: if 1\nendif", "1: IF without ENDIF\n"},
         {"if 0\n. if 1\nendif", "1: IF without ENDIF\n"},
+        {"if 0\nIF 1\nEndIf", "1: IF without ENDIF\n"},
+        {"if 0\n  if\nendif", "1: IF without ENDIF\n"},
+        // The IF that a message names is the innermost left open, skipped or not.
+        {"if 1\nnop\nif 0\nif 1\nendif", "3: IF without ENDIF\n1: IF without ENDIF\n"},
+        {"if 1\nendif junk", "2: unexpected 'junk' after the operand\n"},
+        {"if 1\nendif 1", "2: unexpected '1' after the operand\n"},
+        {"if 1 x\nendif", "1: unexpected 'x' after the operand\n"},
+        {"if 0\nendif\nendif", "3: ENDIF without IF\n"},
+        {"if 0\nelse\nelse\nendif", "3: ELSE after ELSE\n"},
+        {"if 1\nelse\nelseif 1\nelse\nendif", "3: ELSEIF after ELSE\n4: ELSE after ELSE\n"},
     });
 }
 

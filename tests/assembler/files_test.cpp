@@ -137,6 +137,29 @@ TEST(AssemblerFiles, ErrorLinesInALargeFile) {
               "29999: value 999 does not fit a byte\n");
 }
 
+TEST(AssemblerFiles, SkippedLinesOfALargeFileKeepTheLineNumbers) {
+    // Skipped blocks cross the reader's block boundaries, with lines of every length and
+    // blocks nested in them; the errors after them name their lines.
+    std::string text = "if 0\n";
+    int line = 1;
+    for (int i = 0; i < 20000; ++i, ++line) {
+        if (i % 1000 == 10) {
+            text += " if 1\n";
+        } else if (i % 1000 == 20) {
+            text += " endif\n";
+        } else {
+            text += " db 999 ;" + std::string(static_cast<std::size_t>(i % 53), 'x') + "\n";
+        }
+    }
+    text += "else\n db 998\nendif\n db 997\n";
+    TempFolder t;
+    t.write("big.asm", text);
+    asm6::AssemblyResult r = assembleIn(t, "big.asm");
+    const int elseLine = line + 1;
+    EXPECT_EQ(errorText(r), std::to_string(elseLine + 1) + ": value 998 does not fit a byte\n" +
+                                std::to_string(elseLine + 3) + ": value 997 does not fit a byte\n");
+}
+
 TEST(AssemblerFiles, MissingMainSource) {
     TempFolder t;
     asm6::AssemblyResult r = asm6::assembleFile((t.path() / "none.asm").string(), "none.asm", {});
