@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "symbol_name.h"
 
@@ -15,6 +16,21 @@ namespace {
 
 struct Value {
     int number;
+};
+
+// An index of the given names, each with a value of its own (deques keep their elements where
+// they are, as the index needs).
+struct IndexOf {
+    std::deque<std::string> names;
+    std::deque<Value> values;
+    asm6::NameIndex<Value> index;
+
+    explicit IndexOf(std::deque<std::string> n) : names(std::move(n)) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            values.push_back({static_cast<int>(i)});
+            index.add(names[i], &values.back());
+        }
+    }
 };
 
 TEST(NameIndex, AnEmptyIndexFindsNothing) {
@@ -49,37 +65,26 @@ TEST(NameIndex, EveryNameIsFoundThroughTheGrowthsAndNoNearOne) {
 }
 
 TEST(NameIndex, NamesDifferingOnlyInCaseOrLengthAreApart) {
-    std::deque<std::string> names = {"loop", "LOOP", "Loop", "loo", "loops", "l", ""};
-    std::deque<Value> values;
-    asm6::NameIndex<Value> index;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        values.push_back({static_cast<int>(i)});
-        index.add(names[i], &values.back());
+    const IndexOf indexed({"loop", "LOOP", "Loop", "loo", "loops", "l", ""});
+    for (std::size_t i = 0; i < indexed.names.size(); ++i) {
+        const std::string& name = indexed.names[i];
+        EXPECT_EQ(indexed.index.find(std::string_view(name)), &indexed.values[i]) << name;
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(index.find(std::string_view(names[i])), &values[i]) << names[i];
-    }
-    EXPECT_EQ(index.find(std::string_view("lOOP")), nullptr);
+    EXPECT_EQ(indexed.index.find(std::string_view("lOOP")), nullptr);
 }
 
 TEST(NameIndex, NamesAroundTheHeadAreApart) {
     // Up to eight bytes a name is its head: names that share one, or differ only past it or in
     // their last byte, are each found as themselves.
-    std::deque<std::string> names = {"abcdefg",   "abcdefg0", "abcdefg4", "abcdefg8", "abcdefgh",
-                                     "abcdefgh0", "abcd",     "abcd0",    "a0",       "a4",
-                                     "a",         "abcdefgg", "bbcdefgh"};
-    std::deque<Value> values;
-    asm6::NameIndex<Value> index;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        values.push_back({static_cast<int>(i)});
-        index.add(names[i], &values.back());
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(index.find(std::string_view(names[i])), &values[i]) << names[i];
-        EXPECT_EQ(index.find(asm6::SymbolName(names[i])), &values[i]) << names[i];
+    const IndexOf indexed({"abcdefg", "abcdefg0", "abcdefg4", "abcdefg8", "abcdefgh", "abcdefgh0",
+                           "abcd", "abcd0", "a0", "a4", "a", "abcdefgg", "bbcdefgh"});
+    for (std::size_t i = 0; i < indexed.names.size(); ++i) {
+        const std::string& name = indexed.names[i];
+        EXPECT_EQ(indexed.index.find(std::string_view(name)), &indexed.values[i]) << name;
+        EXPECT_EQ(indexed.index.find(asm6::SymbolName(name)), &indexed.values[i]) << name;
     }
     for (std::string_view absent : {"abcdefg1", "abcdef", "abcdefgh1", "a8", "abc", "b"}) {
-        EXPECT_EQ(index.find(absent), nullptr) << absent;
+        EXPECT_EQ(indexed.index.find(absent), nullptr) << absent;
     }
 }
 
