@@ -189,8 +189,43 @@ enum class CommonConditional { None, If, Endif };
 
 }  // namespace
 
-// Inline in the pass loop: most skipped lines are done after a first word or two.
-inline bool Context::handleSkippedLine(std::string_view text) {
+namespace {
+
+// Whether a line of n bytes at p (with 16 bytes readable there) has no byte that may start IF
+// or one of its kin ('i', 'e' or '.', in any case): then no word of it is one, and the line
+// is passed over without reading its words. Most lines of code that is not conditional have
+// none within their first bytes.
+[[gnu::always_inline]] inline bool noConditionalIn16(const char* p, std::size_t n) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    using Bytes = char __attribute__((vector_size(16)));
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const Bytes lower = bytes | static_cast<char>(0x20);  // '.' has the case bit already
+    const unsigned mask = static_cast<unsigned>(
+        __builtin_ia32_pmovmskb128((lower == 'i') | (lower == 'e') | (lower == '.')));
+    return n < 16 && (mask & ((1u << n) - 1)) == 0;
+#else
+    (void)p;
+    (void)n;
+    return false;
+#endif
+}
+
+}  // namespace
+
+// Inline in the skip loop: most skipped lines are done after a first word or two, and what
+// they do to the blocks is a push or a pop, its checks written out here.
+inline Context::SkipStep Context::skipStep(std::string_view text, std::size_t ifBase) {
+    auto opens = [&] {  // a block inside a skipped one is skipped whole
+        if (conditionals.size() >= MAX_IF_NESTING) return SkipStep::Slow;
+        conditionals.push_back({false, true, false, false, current.fileId, current.line});
+        return SkipStep::Stay;
+    };
+    auto closes = [&] {  // as doEndif does, which reads nothing of the line
+        if (conditionals.size() <= ifBase) return SkipStep::Slow;  // "ENDIF without IF"
+        conditionals.pop_back();
+        return skipping() ? SkipStep::Stay : SkipStep::Left;
+    };
     // IF or ENDIF first, unless a colon after it makes it a label: what skippedConditional
     // would find, without reading the word.
     const std::size_t start = indentationEnd(text);
@@ -200,24 +235,29 @@ inline bool Context::handleSkippedLine(std::string_view text) {
     if (common != CommonConditional::None) {
         while (end < text.size() && isBlank(text[end])) ++end;
         if (end == text.size() || text[end] != ':') {
-            if (common == CommonConditional::If) {
-                pushConditional(false, false);  // a block inside a skipped one is skipped whole
-                return !fatal;
-            }
-            if (openConditional("ENDIF") == nullptr) return false;
-            popConditional();
-            return skipping();
+            return common == CommonConditional::If ? opens() : closes();
         }
     }
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
+    if (d == nullptr) return SkipStep::Stay;
+    if (d->opensIf) return opens();
+    if (d->handler == doEndif) return closes();
+    return SkipStep::Slow;
+}
+
+// What skipStep leaves: an ELSE or ELSEIF, or a block that cannot open or close.
+bool Context::handleSkippedLine(std::string_view text) {
+    std::string_view word;
+    std::size_t operand = 0;
+    const Directive* d = skippedConditional(text, word, operand);
     if (d == nullptr) return true;
     if (d->opensIf) {
-        pushConditional(false, false);  // a block inside a skipped one is skipped whole
+        pushConditional(false, false);
         return !fatal;
     }
-    if (d->handler == doEndif) {  // as doEndif does, which reads nothing of the line
+    if (d->handler == doEndif) {
         if (openConditional("ENDIF") == nullptr) return false;
         popConditional();
         return skipping();
@@ -226,14 +266,57 @@ inline bool Context::handleSkippedLine(std::string_view text) {
     return false;
 }
 
-// Each line is read and counted as nextLine reads it, without going back to the pass loop.
+// Each line is read and counted as nextLine reads it, without going back to the pass loop:
+// the place in the buffer, the line number and the work are kept here and given back when
+// the loop ends (or when a limit may be near), as the lines read, told by the bytes passed.
 inline void Context::skipLines() {
-    while (handleSkippedLine(current.text)) {
-        Frame& f = frames[depth - 1];
-        if (f.kind != FrameKind::File || !f.reader.nextInBuffer(current.text)) return;
-        current.line = ++f.lineNumber;
-        if (!countLine(current.text.size())) return;  // fatal: the pass loop ends
+    Frame& f = frames[depth - 1];
+    const std::size_t ifBase = f.ifBase;
+    SkipStep step = skipStep(current.text, ifBase);
+    if (step != SkipStep::Stay || f.kind != FrameKind::File) {
+        if (step == SkipStep::Slow) handleSkippedLine(current.text);
+        return;
     }
+    LineReader& reader = f.reader;
+    const char* next = reader.unread();
+    const char* const bufferEnd = reader.unreadEnd();
+    const char* counted = next;  // the lines from here on are not in the counts yet
+    std::uint32_t number = f.lineNumber;
+    std::uint32_t countedNumber = number;
+    std::uint64_t lineWork = work;
+    std::uint64_t bound = lineWorkBound;
+    std::string_view text;
+    auto giveBack = [&] {
+        reader.setUnread(next);
+        f.lineNumber = number;
+        bytesThisPass += static_cast<std::uint64_t>(next - counted);
+        linesThisPass += number - countedNumber;
+        work = lineWork;
+        counted = next;
+        countedNumber = number;
+    };
+    for (;;) {
+        const char* newline = LineReader::lineEndIn(next, bufferEnd);
+        if (newline == nullptr) break;
+        const std::size_t n = static_cast<std::size_t>(newline - next);
+        text = std::string_view(next, n);
+        const bool readable16 = bufferEnd - next >= 16;
+        const char* const line = next;
+        next = newline + 1;
+        current.text = text;
+        current.line = ++number;
+        lineWork += WORK_PER_BYTE * n + WORK_PER_LINE;
+        if (lineWork > bound) [[unlikely]] {
+            giveBack();
+            if (!countLineSlow()) return;  // fatal: the pass loop ends
+            bound = lineWorkBound;
+        }
+        if (readable16 && noConditionalIn16(line, n)) continue;
+        step = skipStep(text, ifBase);
+        if (step != SkipStep::Stay) break;
+    }
+    giveBack();
+    if (step == SkipStep::Slow) handleSkippedLine(text);
 }
 
 void Context::skippedDirective(const Directive& d, std::string_view text, std::string_view word,
