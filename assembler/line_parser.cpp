@@ -191,41 +191,66 @@ enum class CommonConditional { None, If, Endif };
 
 namespace {
 
-// Whether a line of n bytes at p (with 16 bytes readable there) has no byte that may start IF
-// or one of its kin ('i', 'e' or '.', in any case): then no word of it is one, and the line
-// is passed over without reading its words. Most lines of code that is not conditional have
-// none within their first bytes.
-[[gnu::always_inline]] inline bool noConditionalIn16(const char* p, std::size_t n) {
+// What the 16 bytes at p tell of a skipped line of n bytes there: in its commonest spellings
+// ("    if X", "    endif") it opens or closes a block, or it has no byte that may start IF or
+// one of its kin ('i', 'e' or '.', in any case), so no word of it is one. Unknown leaves the
+// line to skipStep. Each is what skipStep finds, told by a few compares of the bytes at once.
+enum class SkippedShape { Unknown, If, Endif, Nothing };
+[[gnu::always_inline]] inline SkippedShape skippedShape(const char* p, std::size_t n) {
 #if defined(__SSE2__) && defined(__GNUC__)
     using Bytes = char __attribute__((vector_size(16)));
     Bytes bytes;
     std::memcpy(&bytes, p, sizeof bytes);
+    auto bits = [](auto same) {  // a bit for each byte where the compare holds
+        Bytes v;
+        std::memcpy(&v, &same, sizeof v);
+        return static_cast<unsigned>(__builtin_ia32_pmovmskb128(v));
+    };
     const Bytes lower = bytes | static_cast<char>(0x20);  // '.' has the case bit already
-    const unsigned mask = static_cast<unsigned>(
-        __builtin_ia32_pmovmskb128((lower == 'i') | (lower == 'e') | (lower == '.')));
-    return n < 16 && (mask & ((1u << n) - 1)) == 0;
+    const Bytes letters = {0, 0, 0, 0, 0x20, 0x20, 0x20, 0x20, 0x20};  // of "    endif"
+    const Bytes spelled = bytes | letters;
+    const unsigned within = (1u << n) - 1;  // n < 16
+    if (n >= 8 && (bits(spelled == Bytes{' ', ' ', ' ', ' ', 'i', 'f', ' '}) & 0x7F) == 0x7F) {
+        // The operand's first byte: a blank or ':' after IF is left to skipStep.
+        const unsigned char c = static_cast<unsigned char>(p[7]);
+        return c > ' ' && c != ':' ? SkippedShape::If : SkippedShape::Unknown;
+    }
+    if ((n == 9 || (n == 10 && p[9] == '\r')) &&
+        (bits(spelled == Bytes{' ', ' ', ' ', ' ', 'e', 'n', 'd', 'i', 'f'}) & 0x1FF) == 0x1FF) {
+        return SkippedShape::Endif;
+    }
+    if ((bits((lower == 'i') | (lower == 'e') | (lower == '.')) & within) == 0) {
+        return SkippedShape::Nothing;
+    }
+    return SkippedShape::Unknown;
 #else
     (void)p;
     (void)n;
-    return false;
+    return SkippedShape::Unknown;
 #endif
 }
 
 }  // namespace
 
+// An IF in a skipped block: a block inside a skipped one is skipped whole.
+inline Context::SkipStep Context::opensSkipped() {
+    if (conditionals.size() >= MAX_IF_NESTING) return SkipStep::Slow;
+    conditionals.push_back({false, true, false, false, current.fileId, current.line});
+    return SkipStep::Stay;
+}
+
+// An ENDIF in a skipped block, as doEndif does it, which reads nothing of the line.
+inline Context::SkipStep Context::closesSkipped(std::size_t ifBase) {
+    if (conditionals.size() <= ifBase) return SkipStep::Slow;  // "ENDIF without IF"
+    conditionals.pop_back();
+    return skipping() ? SkipStep::Stay : SkipStep::Left;
+}
+
 // Inline in the skip loop: most skipped lines are done after a first word or two, and what
 // they do to the blocks is a push or a pop, its checks written out here.
 inline Context::SkipStep Context::skipStep(std::string_view text, std::size_t ifBase) {
-    auto opens = [&] {  // a block inside a skipped one is skipped whole
-        if (conditionals.size() >= MAX_IF_NESTING) return SkipStep::Slow;
-        conditionals.push_back({false, true, false, false, current.fileId, current.line});
-        return SkipStep::Stay;
-    };
-    auto closes = [&] {  // as doEndif does, which reads nothing of the line
-        if (conditionals.size() <= ifBase) return SkipStep::Slow;  // "ENDIF without IF"
-        conditionals.pop_back();
-        return skipping() ? SkipStep::Stay : SkipStep::Left;
-    };
+    auto opens = [&] { return opensSkipped(); };
+    auto closes = [&] { return closesSkipped(ifBase); };
     // IF or ENDIF first, unless a colon after it makes it a label: what skippedConditional
     // would find, without reading the word.
     const std::size_t start = indentationEnd(text);
@@ -311,8 +336,16 @@ inline void Context::skipLines() {
             if (!countLineSlow()) return;  // fatal: the pass loop ends
             bound = lineWorkBound;
         }
-        if (readable16 && noConditionalIn16(line, n)) continue;
-        step = skipStep(text, ifBase);
+        const SkippedShape shape =
+            readable16 && n < 16 ? skippedShape(line, n) : SkippedShape::Unknown;
+        if (shape == SkippedShape::Nothing) continue;
+        if (shape == SkippedShape::If) {
+            step = opensSkipped();
+        } else if (shape == SkippedShape::Endif) {
+            step = closesSkipped(ifBase);
+        } else {
+            step = skipStep(text, ifBase);
+        }
         if (step != SkipStep::Stay) break;
     }
     giveBack();
