@@ -533,6 +533,9 @@ class Context final : public SymbolSource {
     enum class SkipStep { Stay, Left, Slow };
     // A skipped line, IF and ENDIF done; ifBase: the current frame's.
     [[gnu::always_inline]] inline SkipStep skipStep(std::string_view text, std::size_t ifBase);
+    // The lines that follow in the buffer of f, a file's frame on top, while they are skipped
+    // or IF and ENDIF.
+    [[gnu::noinline]] void conditionalLines(Frame& f);
     // IF and ENDIF in a skipped block (ifBase: the current frame's).
     [[gnu::always_inline]] inline SkipStep opensSkipped();
     [[gnu::always_inline]] inline SkipStep closesSkipped(std::size_t ifBase);
