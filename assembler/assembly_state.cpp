@@ -8,8 +8,6 @@
 
 namespace asm6 {
 
-void ConditionalStack::grow() { room_.resize(room_.empty() ? 16 : 2 * room_.size()); }
-
 void Context::ifNestedTooDeep() {
     fatalError("IF nested deeper than " + std::to_string(MAX_IF_NESTING));
 }

@@ -78,24 +78,22 @@ struct Conditional {
 };
 
 // The IF blocks open, innermost last. Every IF and ENDIF, skipped or not, opens or closes one,
-// so both are a store and a count: the room grows only when blocks nest deeper than ever before.
+// so both are a store and a count: the room is there for the deepest nesting allowed (a few
+// KiB), and a push has nothing to check that pushConditional has not.
 class ConditionalStack {
   public:
+    static constexpr std::size_t ROOM = MAX_IF_NESTING;
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
     Conditional& back() { return room_[size_ - 1]; }
     const Conditional& back() const { return room_[size_ - 1]; }
-    void push_back(const Conditional& c) {
-        if (size_ == room_.size()) grow();
-        room_[size_++] = c;
-    }
+    // Only below ROOM blocks.
+    void push_back(const Conditional& c) { room_[size_++] = c; }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
 
   private:
-    void grow();
-
-    std::vector<Conditional> room_;
+    Conditional room_[ROOM];  // the first size_ in use
     std::size_t size_ = 0;
 };
 
@@ -530,8 +528,20 @@ class Context final : public SymbolSource {
     // The lines of a skipped block from the current one on, while they stay skipped and come
     // from a file's bytes read already; the rest are left to the pass loop.
     [[gnu::always_inline]] inline void skipLines();
-    // A skipped line; true when the block stays skipped and nothing was reported.
-    [[gnu::always_inline]] inline bool handleSkippedLine(std::string_view text);
+    // What a skipped line does: the block stays skipped, or the line ends it (an ENDIF), or
+    // the line is left to handleSkippedLine (ELSE, ELSEIF, a block that cannot open or close).
+    enum class SkipStep { Stay, Left, Slow };
+    // A skipped line, IF and ENDIF done; ifBase: the current frame's.
+    [[gnu::always_inline]] inline SkipStep skipStep(std::string_view text, std::size_t ifBase);
+    // The lines that follow in the buffer of f, a file's frame on top, while they are skipped
+    // or IF and ENDIF.
+    [[gnu::noinline]] void conditionalLines(Frame& f);
+    // IF and ENDIF in a skipped block (ifBase: the current frame's).
+    [[gnu::always_inline]] inline SkipStep opensSkipped();
+    [[gnu::always_inline]] inline SkipStep closesSkipped(std::size_t ifBase);
+    // Any skipped line, reports made; true when the block stays skipped and nothing was
+    // reported.
+    [[gnu::noinline]] bool handleSkippedLine(std::string_view text);
     // ELSE and ELSEIF in a skipped line (operand: where the directive's operand starts).
     void skippedDirective(const Directive& d, std::string_view text, std::string_view word,
                           std::size_t operand);

@@ -189,8 +189,72 @@ enum class CommonConditional { None, If, Endif };
 
 }  // namespace
 
-// Inline in the pass loop: most skipped lines are done after a first word or two.
-inline bool Context::handleSkippedLine(std::string_view text) {
+namespace {
+
+// What the 16 bytes at p tell of a skipped line of n bytes there: in its commonest spellings
+// ("    if X", "    endif") it opens or closes a block (IfDigit: "    if 0", the same for an
+// assembled line, with nothing after the digit), or it has no byte that may start IF or
+// one of its kin ('i', 'e' or '.', in any case), so no word of it is one. Unknown leaves the
+// line to skipStep. Each is what skipStep finds, told by a few compares of the bytes at once.
+enum class SkippedShape { Unknown, If, IfDigit, Endif, Nothing };
+[[gnu::always_inline]] inline SkippedShape skippedShape(const char* p, std::size_t n) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    using Bytes = char __attribute__((vector_size(16)));
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    auto bits = [](auto same) {  // a bit for each byte where the compare holds
+        Bytes v;
+        std::memcpy(&v, &same, sizeof v);
+        return static_cast<unsigned>(__builtin_ia32_pmovmskb128(v));
+    };
+    const Bytes lower = bytes | static_cast<char>(0x20);  // '.' has the case bit already
+    // The case bit set where the letters are, and only there: no other byte then matches.
+    const Bytes ifSpelled = bytes | Bytes{0, 0, 0, 0, 0x20, 0x20};
+    const Bytes endifSpelled = bytes | Bytes{0, 0, 0, 0, 0x20, 0x20, 0x20, 0x20, 0x20};
+    const unsigned within = (1u << n) - 1;  // n < 16
+    if (n >= 8 && (bits(ifSpelled == Bytes{' ', ' ', ' ', ' ', 'i', 'f', ' '}) & 0x7F) == 0x7F) {
+        // The operand's first byte: a blank or ':' after IF is left to skipStep.
+        const unsigned char c = static_cast<unsigned char>(p[7]);
+        if (isDigit(p[7]) && (n == 8 || (n == 9 && p[8] == '\r'))) return SkippedShape::IfDigit;
+        return c > ' ' && c != ':' ? SkippedShape::If : SkippedShape::Unknown;
+    }
+    if ((n == 9 || (n == 10 && p[9] == '\r')) &&
+        (bits(endifSpelled == Bytes{' ', ' ', ' ', ' ', 'e', 'n', 'd', 'i', 'f'}) & 0x1FF) ==
+            0x1FF) {
+        return SkippedShape::Endif;
+    }
+    if ((bits((lower == 'i') | (lower == 'e') | (lower == '.')) & within) == 0) {
+        return SkippedShape::Nothing;
+    }
+    return SkippedShape::Unknown;
+#else
+    (void)p;
+    (void)n;
+    return SkippedShape::Unknown;
+#endif
+}
+
+}  // namespace
+
+// An IF in a skipped block: a block inside a skipped one is skipped whole.
+inline Context::SkipStep Context::opensSkipped() {
+    if (conditionals.size() >= MAX_IF_NESTING) return SkipStep::Slow;
+    conditionals.push_back({false, true, false, false, current.fileId, current.line});
+    return SkipStep::Stay;
+}
+
+// An ENDIF in a skipped block, as doEndif does it, which reads nothing of the line.
+inline Context::SkipStep Context::closesSkipped(std::size_t ifBase) {
+    if (conditionals.size() <= ifBase) return SkipStep::Slow;  // "ENDIF without IF"
+    conditionals.pop_back();
+    return skipping() ? SkipStep::Stay : SkipStep::Left;
+}
+
+// Inline in the skip loop: most skipped lines are done after a first word or two, and what
+// they do to the blocks is a push or a pop, its checks written out here.
+inline Context::SkipStep Context::skipStep(std::string_view text, std::size_t ifBase) {
+    auto opens = [&] { return opensSkipped(); };
+    auto closes = [&] { return closesSkipped(ifBase); };
     // IF or ENDIF first, unless a colon after it makes it a label: what skippedConditional
     // would find, without reading the word.
     const std::size_t start = indentationEnd(text);
@@ -200,24 +264,29 @@ inline bool Context::handleSkippedLine(std::string_view text) {
     if (common != CommonConditional::None) {
         while (end < text.size() && isBlank(text[end])) ++end;
         if (end == text.size() || text[end] != ':') {
-            if (common == CommonConditional::If) {
-                pushConditional(false, false);  // a block inside a skipped one is skipped whole
-                return !fatal;
-            }
-            if (openConditional("ENDIF") == nullptr) return false;
-            popConditional();
-            return skipping();
+            return common == CommonConditional::If ? opens() : closes();
         }
     }
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
+    if (d == nullptr) return SkipStep::Stay;
+    if (d->opensIf) return opens();
+    if (d->handler == doEndif) return closes();
+    return SkipStep::Slow;
+}
+
+// What skipStep leaves: an ELSE or ELSEIF, or a block that cannot open or close.
+bool Context::handleSkippedLine(std::string_view text) {
+    std::string_view word;
+    std::size_t operand = 0;
+    const Directive* d = skippedConditional(text, word, operand);
     if (d == nullptr) return true;
     if (d->opensIf) {
-        pushConditional(false, false);  // a block inside a skipped one is skipped whole
+        pushConditional(false, false);
         return !fatal;
     }
-    if (d->handler == doEndif) {  // as doEndif does, which reads nothing of the line
+    if (d->handler == doEndif) {
         if (openConditional("ENDIF") == nullptr) return false;
         popConditional();
         return skipping();
@@ -226,14 +295,96 @@ inline bool Context::handleSkippedLine(std::string_view text) {
     return false;
 }
 
-// Each line is read and counted as nextLine reads it, without going back to the pass loop.
+// A skipped line handed over by the pass loop, and the lines after it.
 inline void Context::skipLines() {
-    while (handleSkippedLine(current.text)) {
-        Frame& f = frames[depth - 1];
-        if (f.kind != FrameKind::File || !f.reader.nextInBuffer(current.text)) return;
-        current.line = ++f.lineNumber;
-        if (!countLine(current.text.size())) return;  // fatal: the pass loop ends
+    Frame& f = frames[depth - 1];
+    const SkipStep step = skipStep(current.text, f.ifBase);
+    if (step == SkipStep::Slow) {
+        handleSkippedLine(current.text);
+    } else if (f.kind == FrameKind::File) {
+        conditionalLines(f);
     }
+}
+
+// Each line is read and counted as nextLine reads it, without going back to the pass loop:
+// the place in the buffer, the line number and the work are kept here and given back when
+// the loop ends (or when a limit may be near), as the lines read, told by the bytes passed.
+// Skipped lines are all read here; of assembled ones, only IF of a digit and ENDIF in their
+// commonest spellings, and only while nothing else is done for a line (a listing, EQU
+// replacement); any other line is left unread to the pass loop.
+void Context::conditionalLines(Frame& f) {
+    const std::size_t ifBase = f.ifBase;
+    const bool plainAssembled =
+        !options.listing && equsThisPass == 0 && recording.kind == Recording::Kind::None;
+    LineReader& reader = f.reader;
+    const char* next = reader.unread();
+    const char* const bufferEnd = reader.unreadEnd();
+    const char* counted = next;  // the lines from here on are not in the counts yet
+    std::uint32_t number = f.lineNumber;
+    std::uint32_t countedNumber = number;
+    std::uint64_t lineWork = work;
+    std::uint64_t bound = lineWorkBound;
+    bool assembled = false;  // a line was, and startLine is owed
+    std::string_view text;
+    auto giveBack = [&] {
+        reader.setUnread(next);
+        f.lineNumber = number;
+        bytesThisPass += static_cast<std::uint64_t>(next - counted);
+        linesThisPass += number - countedNumber;
+        work = lineWork;
+        counted = next;
+        countedNumber = number;
+        if (assembled) startLine();  // what it does for the last one: IF and ENDIF emit nothing
+    };
+    SkipStep step = SkipStep::Stay;
+    for (;;) {
+        const char* newline = LineReader::lineEndIn(next, bufferEnd);
+        if (newline == nullptr) break;
+        const std::size_t n = static_cast<std::size_t>(newline - next);
+        const char* const line = next;
+        const SkippedShape shape =
+            bufferEnd - line >= 16 && n < 16 ? skippedShape(line, n) : SkippedShape::Unknown;
+        const bool skipped = skipping();
+        if (!skipped) {  // the checks of pushConditional and openConditional: left when not met
+            if (!plainAssembled) break;
+            if (shape == SkippedShape::IfDigit) {
+                if (conditionals.size() >= MAX_IF_NESTING) break;
+            } else if (shape != SkippedShape::Endif || conditionals.size() <= ifBase) {
+                break;
+            }
+        }
+        text = std::string_view(line, n);
+        next = newline + 1;
+        current.text = text;
+        current.line = ++number;
+        lineWork += WORK_PER_BYTE * n + WORK_PER_LINE;
+        if (lineWork > bound) [[unlikely]] {
+            giveBack();
+            if (!countLineSlow()) return;  // fatal: the pass loop ends
+            bound = lineWorkBound;
+        }
+        if (!skipped) {
+            if (shape == SkippedShape::IfDigit) {
+                const bool active = line[7] != '0';
+                conditionals.push_back({active, active, true, false, current.fileId, number});
+            } else {
+                conditionals.pop_back();
+            }
+            assembled = true;
+            continue;
+        }
+        if (shape == SkippedShape::Nothing) continue;
+        if (shape == SkippedShape::If || shape == SkippedShape::IfDigit) {
+            step = opensSkipped();
+        } else if (shape == SkippedShape::Endif) {
+            step = closesSkipped(ifBase);
+        } else {
+            step = skipStep(text, ifBase);
+        }
+        if (step == SkipStep::Slow) break;
+    }
+    giveBack();
+    if (step == SkipStep::Slow) handleSkippedLine(text);
 }
 
 void Context::skippedDirective(const Directive& d, std::string_view text, std::string_view word,
@@ -461,9 +612,18 @@ inline bool Context::conditionalStatement(Scanner& s) {
     }
     // The commonest two, done here as their handlers do them: ENDIF, which reads nothing of
     // its line, and "IF 0" or "IF 1" (a digit alone, then nothing or a comment).
+    // The lines after them, while they are IF and ENDIF too or skipped, are read at once;
+    // not when this line is to be listed, which the caller does from current.
+    auto linesAfter = [&] {
+        Frame& f = frames[depth - 1];
+        if (!lineHadError && !fatal && !options.listing && f.kind == FrameKind::File) {
+            conditionalLines(f);
+        }
+    };
     if (common == CommonConditional::Endif) {
         if (openConditional("ENDIF") != nullptr) popConditional();
         if (!lineHadError && textLeft(s)) expectEnd(s);
+        linesAfter();
         return true;
     }
     if (common == CommonConditional::If) {
@@ -472,6 +632,7 @@ inline bool Context::conditionalStatement(Scanner& s) {
             while (q < t.size() && isBlank(t[q])) ++q;
             if (q == t.size() || t[q] == ';') {
                 pushConditional(t[p] != '0', true);
+                linesAfter();
                 return true;
             }
         }

@@ -33,15 +33,23 @@ class LineReader {
     // The same for a line that ends among the bytes read already; false (nothing read) when
     // none does.
     bool nextInBuffer(std::string_view& line) {
-        const char* newline = shortLineEnd();
-        if (newline == nullptr) {
-            newline = static_cast<const char*>(
-                std::memchr(start_, '\n', static_cast<std::size_t>(end_ - start_)));
-            if (newline == nullptr) return false;
-        }
+        const char* newline = lineEndIn(start_, end_);
+        if (newline == nullptr) return false;
         line = std::string_view(start_, static_cast<std::size_t>(newline - start_));
         start_ = newline + 1;
         return true;
+    }
+    // The unread bytes of the buffer, for a loop that reads many lines of it in one go and
+    // keeps its place in a register: lines are taken with lineEndIn, the place given back with
+    // setUnread before anything else reads.
+    const char* unread() const { return start_; }
+    const char* unreadEnd() const { return end_; }
+    void setUnread(const char* p) { start_ = p; }
+    // The '\n' that ends the line at p among the bytes [p, end), or nullptr.
+    [[gnu::always_inline]] static const char* lineEndIn(const char* p, const char* end) {
+        const char* newline = shortLineEnd(p, end);
+        if (newline != nullptr) return newline;
+        return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     }
     bool failed() const { return failed_; }
 
@@ -49,7 +57,7 @@ class LineReader {
     // The '\n' among the next 32 unread bytes, looked at 16 at a time while 16 are left; nullptr
     // when not found so. Most lines are shorter, and a compare of 16 bytes at once costs less
     // than the call of memchr.
-    [[gnu::always_inline]] const char* shortLineEnd() const {
+    [[gnu::always_inline]] static const char* shortLineEnd(const char* start, const char* end) {
 #if defined(__SSE2__) && defined(__GNUC__)
         using Bytes = char __attribute__((vector_size(16)));
         auto newlineIn16 = [](const char* p) {  // a bit for each byte that is '\n'
@@ -57,12 +65,11 @@ class LineReader {
             std::memcpy(&bytes, p, sizeof bytes);
             return static_cast<unsigned>(__builtin_ia32_pmovmskb128(bytes == '\n'));
         };
-        const std::ptrdiff_t left = end_ - start_;
+        const std::ptrdiff_t left = end - start;
         if (left < 16) return nullptr;
-        if (const unsigned mask = newlineIn16(start_)) return start_ + __builtin_ctz(mask);
+        if (const unsigned mask = newlineIn16(start)) return start + __builtin_ctz(mask);
         if (left < 32) return nullptr;
-        if (const unsigned mask = newlineIn16(start_ + 16))
-            return start_ + 16 + __builtin_ctz(mask);
+        if (const unsigned mask = newlineIn16(start + 16)) return start + 16 + __builtin_ctz(mask);
         return nullptr;
 #else
         return nullptr;

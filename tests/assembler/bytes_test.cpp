@@ -270,6 +270,36 @@ TEST(AssemblerBytes, Conditionals) {
     });
 }
 
+// Lines of conditional code in their commonest spelling (indented four spaces) are told from
+// their bytes, several at once, when enough of the source follows them: a comment line after
+// each source gives every line that room.
+TEST(AssemblerBytes, IndentedConditionals) {
+    const std::vector<BytesRow> rows = {
+        {"    if 0\n    if 1\n    db 1\n    endif\n    else\n    db 2\n    endif\n    db 3",
+         "02 03"},
+        {"    IF 1\n    db 1\n    EndIf\n    iF 0\n    db 2\n    ENDIF\n    db 3", "01 03"},
+        {"    if 0\r\n    if 1\r\n    db 1\r\n    endif\r\n    endif\r\n    db 2\r", "02"},
+        {"    if 1\r\n    db 1\r\n    endif\r\n    if 0\r\n    db 2\r\n    endif\r\n    db 3\r",
+         "01 03"},
+        {"    if 0\n    endif: db 1\n    endif\n    db 2", "02"},  // a label in a skipped line
+        {"    if 0\n    if 0 ; a comment long enough\n    endif ; c\n    endif\n    db 2", "02"},
+        {"    if 1\n    if 2\n    db 1\n    endif ; c\n    endif\n    db 2", "01 02"},
+        {"    if 1\n    if 0\n    db 1\n    endif\n    db 2\n    endif", "02"},
+        {"    if 0\n    db 1\n    endif\n    if 1\n    if 1\n    db 2\n    endif\n    endif", "02"},
+        {"    if 0\n    if1 = 1\n    endif1\n    db 1\n    endif\n    db 2", "02"},
+        {"    if 1\n    if 9\n    if 0\n    nop\n    endif\n    endif\n    endif\n    db 4", "04"},
+        {"    ifx = 5\n    if 1\n    db ifx\n    endif", "05"},
+        {"    if 0\n    lda $1000\n    sta $2000\n    endif\n    db 7", "07"},
+    };
+    for (const BytesRow& row : rows) {
+        const std::string source =
+            std::string(row.source) + "\n; the lines above are read sixteen bytes at a time\n";
+        asm6::AssemblyResult r = assembleSource(source);
+        EXPECT_TRUE(r.ok) << "source:\n" << source << "\nerrors:\n" << errorText(r);
+        EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << "source:\n" << source;
+    }
+}
+
 TEST(AssemblerBytes, ZeroPageOrAbsolute) {
     checkRows({
         {"lda 255", "A5 FF"},

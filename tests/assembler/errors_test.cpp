@@ -1,7 +1,12 @@
 // Erroneous sources and the errors they must give: the line at fault and the whole message.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "asm_test_support.h"
+#include "assembly_limits.h"
 
 namespace {
 
@@ -157,6 +162,28 @@ TEST(AssemblerErrors, Blocks) {
         {"if 0\nelse\nelse\nendif", "3: ELSE after ELSE\n"},
         {"if 1\nelse\nelseif 1\nelse\nendif", "3: ELSEIF after ELSE\n4: ELSE after ELSE\n"},
     });
+}
+
+// The same errors where the lines of conditional code are indented four spaces, and read
+// several bytes at once (a comment line after each source gives every line the room).
+TEST(AssemblerErrors, IndentedBlocks) {
+    std::string deep;  // one IF more than the nesting allowed
+    for (int i = 0; i <= asm6::MAX_IF_NESTING; ++i) deep += "    if 1\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"    if 0\n    if :\n    endif\n    db 2\n    endif", "5: ENDIF without IF\n"},
+        {"    if 1\n    endif\n    endif", "3: ENDIF without IF\n"},
+        {"    if 0\n    if 1\n    endif", "1: IF without ENDIF\n"},
+        {"    if 1\n    if 0\n    endif\n    endif\n    endif\n    nop", "5: ENDIF without IF\n"},
+        {"    if 1\n    endif\n    if 1 2\n    endif", "3: unexpected '2' after the operand\n"},
+        {deep, "257: IF nested deeper than 256\n"},
+        {"    if 0\n" + deep, "257: IF nested deeper than 256\n"},
+    };
+    for (const auto& [text, expected] : rows) {
+        const std::string source = text + "\n; the lines above are read sixteen bytes at a time\n";
+        asm6::AssemblyResult r = assembleSource(source);
+        EXPECT_FALSE(r.ok) << "source:\n" << source;
+        EXPECT_EQ(errorText(r), expected) << "source:\n" << source;
+    }
 }
 
 TEST(AssemblerErrors, AddressDirectives) {
