@@ -381,7 +381,6 @@ class Context final : public SymbolSource {
     // Macro and REPT frames on the stack whose scope never had a symbol: when all are such, a
     // name in an expansion means what it means outside, with no walk over the frames.
     int emptyScopeFrames = 0;
-    std::uint32_t highestScopeUsed = 0;  // of all scopes but the global one, in any pass
 
     // Zero page or absolute, per instruction in source order: once absolute, always absolute.
     SiteChoices zeroPageSites;
@@ -453,7 +452,7 @@ class Context final : public SymbolSource {
         frame.scope = ++scopeCounter;
         frame.scopeHasSymbols = false;
         ++emptyScopeFrames;
-        if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
+        if (frame.scope <= symbols.highestScope()) countScopeFromEarlierPass(frame);
     }
     // The same for the next repetition of a REPT.
     [[gnu::always_inline]] void renewScope(Frame& frame) {
@@ -462,7 +461,7 @@ class Context final : public SymbolSource {
             frame.scopeHasSymbols = false;
             ++emptyScopeFrames;
         }
-        if (frame.scope <= highestScopeUsed) countScopeFromEarlierPass(frame);
+        if (frame.scope <= symbols.highestScope()) countScopeFromEarlierPass(frame);
     }
     [[gnu::noinline]] void countScopeFromEarlierPass(Frame& frame);
     [[gnu::always_inline]] Frame& pushFrame(FrameKind kind) {

@@ -1,6 +1,5 @@
 // The scope rules of names: which symbol a name means on the current line, and where a new
 // label or assignment goes.
-#include <algorithm>
 #include <unordered_map>
 
 #include "assembly_limits.h"
@@ -103,7 +102,6 @@ void Context::defineLabel(std::string_view name) {
     const SymbolName key(name);
     if (symbols.size() >= MAX_SYMBOLS && !roomForSymbol(scope, key)) return;
     Symbol& sym = symbols.obtain(scope, key);
-    if (scope > highestScopeUsed) highestScopeUsed = scope;
     if (expansion != nullptr && !expansion->scopeHasSymbols) {
         expansion->scopeHasSymbols = true;
         --emptyScopeFrames;
@@ -139,7 +137,6 @@ Symbol* Context::assign(std::string_view name, const Value& v) {
         std::uint32_t scope = name[0] == '@' ? localScope : 0;
         if (!roomForSymbol(scope, key)) return nullptr;
         target = &symbols.obtain(scope, key);
-        highestScopeUsed = std::max(highestScopeUsed, scope);
     }
     if (target->definedPass == pass && target->kind == SymbolKind::Label) {
         definiteError(quoteSource(name) + " is already defined " +

@@ -95,6 +95,7 @@ inline Symbol& SymbolTable::add(Slot& slot, std::uint32_t hash, std::uint32_t sc
         const std::size_t word = scope >> 6;
         if (word >= scopeUsed_.size()) addScopeWords(word);
         scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
+        if (scope > highestScope_) highestScope_ = scope;
     }
     return e->symbol;
 }

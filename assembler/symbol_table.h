@@ -65,6 +65,9 @@ class SymbolTable {
         std::size_t word = scope >> 6;
         return word < scopeUsed_.size() && ((scopeUsed_[word] >> (scope & 63)) & 1) != 0;
     }
+    // The highest scope but the global one that has ever had a symbol (0 when none has): no
+    // scope above it has any.
+    std::uint32_t highestScope() const { return highestScope_; }
     // The symbol, created without a value when missing.
     Symbol& obtain(std::uint32_t scope, const SymbolName& name);
     Symbol* find(std::uint32_t scope, std::string_view name) {
@@ -153,6 +156,7 @@ class SymbolTable {
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
     // a lookup there would probe the table to its next empty slot for nothing.
     std::vector<std::uint64_t> scopeUsed_;  // one bit per scope
+    std::uint32_t highestScope_ = 0;
     // Raw storage: an entry's memory is touched only when the entry is made.
     std::vector<Entry*> chunks_;
     Entry* nextEntry_ = nullptr;  // in the last chunk, up to chunkEnd_
