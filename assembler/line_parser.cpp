@@ -253,8 +253,6 @@ inline Context::SkipStep Context::closesSkipped(std::size_t ifBase) {
 // Inline in the skip loop: most skipped lines are done after a first word or two, and what
 // they do to the blocks is a push or a pop, its checks written out here.
 inline Context::SkipStep Context::skipStep(std::string_view text, std::size_t ifBase) {
-    auto opens = [&] { return opensSkipped(); };
-    auto closes = [&] { return closesSkipped(ifBase); };
     // IF or ENDIF first, unless a colon after it makes it a label: what skippedConditional
     // would find, without reading the word.
     const std::size_t start = indentationEnd(text);
@@ -264,15 +262,15 @@ inline Context::SkipStep Context::skipStep(std::string_view text, std::size_t if
     if (common != CommonConditional::None) {
         while (end < text.size() && isBlank(text[end])) ++end;
         if (end == text.size() || text[end] != ':') {
-            return common == CommonConditional::If ? opens() : closes();
+            return common == CommonConditional::If ? opensSkipped() : closesSkipped(ifBase);
         }
     }
     std::string_view word;
     std::size_t operand = 0;
     const Directive* d = skippedConditional(text, word, operand);
     if (d == nullptr) return SkipStep::Stay;
-    if (d->opensIf) return opens();
-    if (d->handler == doEndif) return closes();
+    if (d->opensIf) return opensSkipped();
+    if (d->handler == doEndif) return closesSkipped(ifBase);
     return SkipStep::Slow;
 }
 
