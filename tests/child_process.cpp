@@ -62,22 +62,28 @@ ChildRun runChild(const fs::path& program, const std::vector<std::string>& argum
     std::wstring line(line16.begin(), line16.end());
 
     ChildRun run;
-    HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = inheritable(fs::absolute(outFile).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = inheritable(fs::absolute(errFile).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    run.started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-                  err != INVALID_HANDLE_VALUE &&
-                  CreateProcessW(absolute.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process);
-    for (HANDLE h : {in, out, err}) {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    // Under Wine on a busy machine a start now and then fails at once and works when tried
+    // again; one that keeps failing is reported as not started.
+    for (int attempt = 0; attempt < 3 && !run.started; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+        HANDLE out = inheritable(fs::absolute(outFile).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+        HANDLE err = inheritable(fs::absolute(errFile).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::wstring attemptLine = line;  // CreateProcessW may write into its command line
+        run.started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+                      err != INVALID_HANDLE_VALUE &&
+                      CreateProcessW(absolute.c_str(), attemptLine.data(), nullptr, nullptr, TRUE,
+                                     CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process);
+        for (HANDLE h : {in, out, err}) {
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        }
     }
     if (!run.started) return run;
     WaitForSingleObject(process.hProcess, INFINITE);
