@@ -137,7 +137,9 @@ void Context::runPass(std::uint32_t mainFile) {
         depth = 0;
         return;
     }
-    while (!fatal && nextLine()) {
+    while (!fatal) {
+        if (depth > 0 && plainFileLines() && !fileLines(frames[depth - 1])) break;
+        if (!nextLine()) break;
         assembleLine(current);
         if (diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) break;
     }

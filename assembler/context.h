@@ -493,12 +493,23 @@ class Context final : public SymbolSource {
     // the next line check them all.
     std::uint64_t lineWorkBound = 0;
     void assembleLine(const SourceLine& line);
+    // Whether the lines of the file on top (depth > 0) may be read by fileLines: nothing else
+    // is asked of a line (no listing, no EQU this pass, no recording, no skipped block).
+    bool plainFileLines() const {
+        return frames[depth - 1].kind == FrameKind::File && !options.listing && equsThisPass == 0 &&
+               recording.kind == Recording::Kind::None && !skipping();
+    }
+    // The lines that follow in the buffer of f, the file's frame on top, while plainFileLines
+    // holds; false when the pass ends (a fatal error, or the most errors reported).
+    [[gnu::noinline]] bool fileLines(Frame& f);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.
     enum class LinePart { Continue, Complete, Failed };
     void startLine();
     // The line after EQU replacement; true when it is to be listed.
-    bool assembleLineText(std::string_view text);
+    [[gnu::always_inline]] inline bool assembleLineText(std::string_view text);
+    // The same for a line whose statement, at start, is no plain mnemonic (plainMnemonic).
+    bool statementLine(std::string_view text, std::size_t start);
     // Reports what stands at the start of a line where nothing may.
     [[gnu::noinline]] void unexpectedAtStart(const Scanner& s);
     // IF or one of its kin at the cursor, assembled; false (the cursor kept) for anything else.

@@ -473,19 +473,37 @@ void Context::gluedLabel(Scanner& s, std::string_view mnemonic) {
 // once and looked up as a mnemonic, skipping the general reading of a first word. Whatever
 // could make the word a label or a name being defined (':', '=', EQU after it) is left to the
 // general path.
-const Instruction* Context::plainMnemonic(Scanner& s) {
-    const char* const begin = s.text().data();
-    const char* const end = begin + s.text().size();
-    const char* const word = begin + s.position();
+namespace {
+
+// What plainMnemonic reads, on the bytes [word, end) of a line; operand is set to where the
+// operand starts (after the blanks).
+[[gnu::always_inline]] inline const Instruction* mnemonicAt(const char* word, const char* end,
+                                                            const char*& operand) {
     if (end - word < 3) return nullptr;
     const char* p = word + 3;
-    if (p != end && !isBlank(*p) && *p != ';') return nullptr;
+    if (p != end) {
+        if (isBlank(*p)) {
+            do {
+                ++p;
+            } while (p != end && isBlank(*p));
+            if (p != end && MAY_MAKE_A_NAME[static_cast<unsigned char>(*p)]) return nullptr;
+        } else if (*p != ';') {
+            return nullptr;
+        }
+    }
+    operand = p;
     // Only letters match a mnemonic, so the lookup itself tells a word from other bytes.
-    const Instruction* instruction = findMnemonic(word);
-    if (instruction == nullptr) return nullptr;
-    while (p != end && isBlank(*p)) ++p;
-    if (p != end && MAY_MAKE_A_NAME[static_cast<unsigned char>(*p)]) return nullptr;
-    s.setPosition(static_cast<std::size_t>(p - begin));
+    return findMnemonic(word);
+}
+
+}  // namespace
+
+const Instruction* Context::plainMnemonic(Scanner& s) {
+    const char* const begin = s.text().data();
+    const char* operand = nullptr;
+    const Instruction* instruction =
+        mnemonicAt(begin + s.position(), begin + s.text().size(), operand);
+    if (instruction != nullptr) s.setPosition(static_cast<std::size_t>(operand - begin));
     return instruction;
 }
 
@@ -559,11 +577,17 @@ bool Context::assembleLineText(std::string_view text) {
     if (start >= text.size() || text[start] == ';') return true;  // blank or comment, listed
     Scanner s(text);
     s.setPosition(start);
-    const char c = text[start];
     if (const Instruction* instruction = plainMnemonic(s)) {
         instructionStatement(s, *instruction);
         return true;
     }
+    return statementLine(text, start);
+}
+
+bool Context::statementLine(std::string_view text, std::size_t start) {
+    Scanner s(text);
+    s.setPosition(start);
+    const char c = text[start];
     if (mayBeConditional(c) && conditionalStatement(s)) return true;
     LinePart part = LinePart::Continue;
     if (isNameStart(c) || c == '.') {
@@ -785,6 +809,157 @@ void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
         return;
     }
     if (!lineHadError && textLeft(s)) expectEnd(s);
+}
+
+// Each line is read and counted as nextLine reads it, its place in the buffer and its work kept
+// here in registers (as conditionalLines keeps them), and given back before any code that may
+// look at them runs: the statement of a line the loop does not know, and countLineSlow. Blank
+// lines and implied instructions are done here at once. Instructions with an operand, labels
+// alone (named or nameless) and "name = value" are assembled here as leadingName and the
+// instruction statement would assemble them, since none of them reads the place or the work
+// or changes what the loop checks (only an error can end the pass); any other line goes to
+// statementLine, after which the loop goes on only while nothing it left to the pass loop has
+// begun.
+bool Context::fileLines(Frame& f) {
+    LineReader& reader = f.reader;
+    const std::size_t frameDepth = depth;
+    const char* next = reader.unread();
+    const char* bufferEnd = reader.unreadEnd();
+    const char* const first = next;  // of the lines read here
+    const char* counted = next;      // the lines from here on are not in the counts yet
+    std::uint32_t countedNumber = f.lineNumber;
+    // The work the lines may add before countLineSlow is owed (below 0 once it is): one
+    // register for the work and its bound, which stays in lineWorkBound.
+    std::int64_t workLeft = static_cast<std::int64_t>(lineWorkBound - work);
+    // The line that current and startLine were last given; the lines after it were passed
+    // over here (blank lines and implied instructions), which only the last of them may need.
+    std::uint32_t begunNumber = f.lineNumber;
+    auto giveBack = [&] {
+        reader.setUnread(next);
+        bytesThisPass += static_cast<std::uint64_t>(next - counted);
+        linesThisPass += f.lineNumber - countedNumber;
+        counted = next;
+        countedNumber = f.lineNumber;
+        work = lineWorkBound - static_cast<std::uint64_t>(workLeft);
+    };
+    // What nextLine and startLine do for a line assembled here.
+    auto beginLine = [&](std::string_view text) {
+        current.text = text;
+        current.fileId = f.fileId;
+        current.line = f.lineNumber;
+        begunNumber = f.lineNumber;
+        startLine();
+    };
+    // Whether the errors of the line end the pass; only a line with an error can.
+    auto endsPass = [&] {
+        return lineHadError && (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS);
+    };
+    // Whether only blanks and a comment follow p.
+    auto restIsEmpty = [](std::string_view text, std::size_t p) {
+        while (p < text.size() && isBlank(text[p])) ++p;
+        return p == text.size() || text[p] == ';';
+    };
+    for (;;) {
+        const char* newline = LineReader::lineEndIn(next, bufferEnd);
+        if (newline == nullptr) break;
+        const char* const line = next;
+        const std::size_t n = static_cast<std::size_t>(newline - line);
+        const std::string_view text(line, n);
+        next = newline + 1;
+        ++f.lineNumber;
+        workLeft -= static_cast<std::int64_t>(WORK_PER_BYTE * n + WORK_PER_LINE);
+        if (workLeft < 0) [[unlikely]] {
+            giveBack();
+            beginLine(text);
+            if (!countLineSlow()) return false;  // fatal
+            workLeft = static_cast<std::int64_t>(lineWorkBound - work);
+        }
+        const std::size_t start = indentationEnd(text);
+        if (start >= n || line[start] == ';') continue;  // blank or a comment
+        const char* operand = nullptr;
+        if (const Instruction* instruction = mnemonicAt(line + start, newline, operand)) {
+            if (operand == newline && instruction->has(Mode::Implied) && !inEnum &&
+                output.fitsInRoom(1)) {
+                *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
+                ++address;
+                continue;
+            }
+            beginLine(text);
+            Scanner s(text);
+            s.setPosition(static_cast<std::size_t>(operand - line));
+            instructionStatement(s, *instruction);
+            if (endsPass()) break;
+            continue;
+        }
+        const char c = line[start];
+        if (isNameStart(c)) {
+            std::size_t p = start + 1;
+            while (p < n && isNameChar(line[p])) ++p;
+            const std::string_view word = text.substr(start, p - start);
+            while (p < n && isBlank(line[p])) ++p;
+            if (p < n && line[p] == ':' && restIsEmpty(text, p + 1)) {
+                beginLine(text);
+                defineLabel(word);
+                if (endsPass()) break;
+                continue;
+            }
+            if (p < n && line[p] == '=' && (p + 1 == n || line[p + 1] != '=')) {
+                beginLine(text);
+                Scanner s(text);
+                s.setPosition(p + 1);
+                definition(s, word, assignmentDirective());
+                if (endsPass()) break;
+                continue;
+            }
+        } else if (c == '+' || c == '-') {
+            std::size_t p = start + 1;
+            while (p < n && line[p] == c) ++p;
+            if (p < n && isNameStart(line[p]) && line[p] != '@') {
+                while (p < n && isNameChar(line[p])) ++p;
+            }
+            const std::string_view spelling = text.substr(start, p - start);
+            if (p < n && line[p] == ':') ++p;
+            if (p == n || ((isBlank(line[p]) || line[p] == ';') && restIsEmpty(text, p))) {
+                beginLine(text);
+                namelessLabels.define(spelling, static_cast<std::int32_t>(address));
+                continue;
+            }
+        }
+        giveBack();
+        beginLine(text);
+        statementLine(text, start);
+        if (endsPass()) return false;
+        if ((depth != frameDepth) | (recording.kind != Recording::Kind::None) |
+                (equsThisPass != 0) ||
+            skipping()) {
+            return true;
+        }
+        // IF and ENDIF read the lines after them themselves.
+        if (reader.unread() != next) {
+            next = reader.unread();
+            bufferEnd = reader.unreadEnd();
+            counted = next;
+            countedNumber = f.lineNumber;
+            begunNumber = f.lineNumber;  // as conditionalLines leaves them
+        }
+        workLeft = static_cast<std::int64_t>(lineWorkBound - work);
+    }
+    giveBack();
+    if (endsPass()) return false;
+    if (begunNumber != f.lineNumber) {  // what nextLine and startLine would have left
+        const char* end = next - 1;
+        const char* line = end;
+        while (line != first && line[-1] != '\n') --line;
+        const std::string_view text(line, static_cast<std::size_t>(end - line));
+        const std::size_t start = indentationEnd(text);
+        const int emitted = start >= text.size() || text[start] == ';' ? 0 : 1;
+        current = SourceLine{text, f.fileId, f.lineNumber};
+        lineHadError = false;
+        operandStopped = false;
+        currentAddressStart = address - emitted;
+        currentOutputStart = output.size() - static_cast<std::size_t>(emitted);
+    }
+    return true;
 }
 
 }  // namespace asm6
