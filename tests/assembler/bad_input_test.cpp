@@ -147,6 +147,27 @@ TEST(AssemblerBadInput, LinesOfOnePass) {
               "3: more than 10000000 lines in one pass (macro and REPT lines counted)\n");
 }
 
+// The same for the lines of a file, which the pass loop counts in a register: the limit is met
+// on the line past it, whatever the line is.
+TEST(AssemblerBadInput, FileLinesOfOnePass) {
+    struct Row {
+        const char* last;  // after 9,999,999 empty lines
+        const char* expected;
+    };
+    const char* const tooMany =
+        "10000001: more than 10000000 lines in one pass (macro and REPT lines counted)\n";
+    for (Row row : {
+             Row{" nop\n", ""},
+             Row{"\n nop\n", tooMany},
+             Row{"\n\n", tooMany},
+             Row{"\nl: lda #1\n", tooMany},
+             Row{"\nx = 1\n", tooMany},
+         }) {
+        asm6::AssemblyResult r = assembleSource(std::string(9'999'999, '\n') + row.last);
+        EXPECT_EQ(errorText(r), row.expected) << row.last;
+    }
+}
+
 // And so are its bytes: long lines repeated, in a source large enough to be given the work
 // for them (the work checks come second, so the bytes are what end it).
 TEST(AssemblerBadInput, BytesOfOnePass) {

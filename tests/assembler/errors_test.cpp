@@ -223,6 +223,30 @@ TEST(AssemblerErrors, AtMostTwentyAreKept) {
     EXPECT_GE(r.errorCount, 20u);
 }
 
+// The pass ends at the twentieth definite error, on each kind of line the pass loop assembles
+// without leaving its reading of the file, among lines it passes over (blank, implied).
+TEST(AssemblerErrors, TwentyDefiniteErrorsEndThePass) {
+    struct Row {
+        const char* line;   // each third line, after " nop" and a blank line
+        unsigned lastLine;  // of the twentieth error
+    };
+    for (Row row : {
+             Row{"    lda (", 59},
+             Row{"    lda #1 )", 59},
+             Row{"l:", 62},  // the first defines it
+             Row{"x = )", 59},
+             Row{"    .db )", 59},
+         }) {
+        std::string source;
+        for (int i = 0; i < 30; ++i) source += " nop\n" + std::string(row.line) + "\n\n";
+        asm6::AssemblyResult r = assembleSource(source);
+        ASSERT_EQ(r.errors.size(), 20u) << row.line;
+        EXPECT_EQ(r.errorCount, 20u) << row.line;
+        EXPECT_EQ(r.errors.front().line, row.lastLine - 57) << row.line;
+        EXPECT_EQ(r.errors.back().line, row.lastLine) << row.line;
+    }
+}
+
 TEST(AssemblerErrors, ManyValueErrorsAreCountedBeyondTwenty) {
     std::string source;
     for (int i = 0; i < 30; ++i) source += "db 300\n";
