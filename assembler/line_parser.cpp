@@ -874,6 +874,17 @@ bool Context::fileLines(Frame& f) {
             if (!countLineSlow()) return false;  // fatal
             workLeft = static_cast<std::int64_t>(lineWorkBound - work);
         }
+        // "    inx", the commonest implied line: the mnemonic's letters are all the line has
+        // after the indentation (no other bytes match a mnemonic).
+        if (n == 7 && fourSpacesAt(line)) {
+            const Instruction* instruction = findMnemonic(line + 4);
+            if (instruction != nullptr && instruction->has(Mode::Implied) && !inEnum &&
+                output.fitsInRoom(1)) {
+                *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
+                ++address;
+                continue;
+            }
+        }
         const std::size_t start = indentationEnd(text);
         if (start >= n || line[start] == ';') continue;  // blank or a comment
         const char* operand = nullptr;
