@@ -834,6 +834,10 @@ bool Context::fileLines(Frame& f) {
     // The line that current and startLine were last given; the lines after it were passed
     // over here (blank lines and implied instructions), which only the last of them may need.
     std::uint32_t begunNumber = f.lineNumber;
+    // current keeps the file of the lines read here, and its own when none is.
+    const std::uint32_t firstNumber = f.lineNumber;
+    const std::uint32_t fileBefore = current.fileId;
+    current.fileId = f.fileId;
     auto giveBack = [&] {
         reader.setUnread(next);
         bytesThisPass += static_cast<std::uint64_t>(next - counted);
@@ -845,7 +849,6 @@ bool Context::fileLines(Frame& f) {
     // What nextLine and startLine do for a line assembled here.
     auto beginLine = [&](std::string_view text) {
         current.text = text;
-        current.fileId = f.fileId;
         current.line = f.lineNumber;
         begunNumber = f.lineNumber;
         startLine();
@@ -957,6 +960,7 @@ bool Context::fileLines(Frame& f) {
     }
     giveBack();
     if (endsPass()) return false;
+    if (f.lineNumber == firstNumber) current.fileId = fileBefore;
     if (begunNumber != f.lineNumber) {  // what nextLine and startLine would have left
         const char* end = next - 1;
         const char* line = end;
