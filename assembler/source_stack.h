@@ -28,6 +28,7 @@ class RecordedBlock {
     std::size_t size() const { return lines_.size(); }
     SourceLine line(std::size_t i) const;
     std::size_t bytes() const { return text_.size(); }
+    std::string_view text() const { return text_; }  // the lines one after another
 
   private:
     struct Entry {
@@ -55,12 +56,39 @@ struct MacroDefinition {
 
     void clear();
     void addLine(const SourceLine& line);
+    // Makes what a call starts from (below), once the body is whole: at the first call.
+    void prepareCalls();
 
     std::string name;
     std::vector<std::string> parameters;
     RecordedBlock body;
     std::vector<Use> uses;
     std::vector<LineUses> lineUses;  // one per body line
+
+    // What a call starts from. A body line where no parameter stands is read as it is, from
+    // text; the others are made from its pieces.
+    struct CallLine {
+        // Plain: no parameter stands in it. Single: one use, no more than 16 bytes before it
+        // and after it (most lines with a parameter). Other: any other line with uses.
+        enum Kind : std::uint8_t { Plain, Single, Other };
+        std::uint32_t offset;  // in text
+        std::uint32_t length;
+        std::uint32_t fileId;
+        std::uint32_t line;
+        LineUses uses;
+        std::uint32_t parameter;  // Single: the use's parameter, and the bytes before and after
+        Kind kind;
+        std::uint8_t head;
+        std::uint8_t tail;
+    };
+    static constexpr std::size_t COPY_SLACK = 16;  // a piece is copied 16 bytes at a time
+    bool prepared = false;
+    std::string text;                 // the body lines one after another, and COPY_SLACK bytes more
+    std::vector<CallLine> callLines;  // one per body line
+    std::vector<SourceLine> lines;    // one per body line, as read when no argument changes it
+    bool anyUses = false;
+    std::vector<std::uint32_t> usesOf;  // per parameter: how many times it stands in the body
+    std::size_t expandedBytes = 0;      // of the lines with uses, without the parameters' names
     std::uint32_t definedPass = 0;
     SourceLine where;
 };
@@ -91,6 +119,12 @@ struct Frame {
     std::uint64_t remaining = 0;
 
     std::size_t next = 0;  // Macro and Repeat: the next body line
+    // Macro and Repeat: lines [next, readyCount) of readyLines are ready to be read as they
+    // are, the arguments in place (none for a File; for a Macro whose expansion would be too
+    // large, lines are expanded one at a time instead).
+    const SourceLine* readyLines = nullptr;
+    std::size_t readyCount = 0;
+    std::vector<SourceLine> lines;  // holds them for a REPT, and a macro with arguments
 };
 
 }  // namespace asm6
