@@ -115,7 +115,7 @@ void Context::closeBlocks(const Frame& frame) {
 }
 
 void Context::endFrame(Frame& frame) {
-    closeBlocks(frame);
+    if (leftBlocksOpen(frame)) closeBlocks(frame);
     if (frame.kind != FrameKind::File) {
         --expansionFrames;
         emptyScopeFrames -= !frame.scopeHasSymbols;
@@ -193,7 +193,7 @@ bool Context::nextLineFromStack() {
             }
         }
         endFrame(f);
-        f.reader.close();
+        if (f.kind == FrameKind::File) f.reader.close();  // an expansion has no file open
         --depth;
     }
     return false;
@@ -400,14 +400,14 @@ constexpr std::array<bool, 256> ARGUMENT_SPECIAL = [] {
 }
 
 // The arguments of the n bytes at kept (with 16 bytes readable past them) when they hold no
-// quote, ';' or parenthesis and n is at most 64 (nearly every call): split at the commas and
+// quote, ';' or parenthesis and n is below 64 (nearly every call): split at the commas and
 // trimmed of blanks as splitPlainArguments does it, from masks of the bytes made 16 at a time;
 // length is that of the text from the first argument's start to the last one's end. False,
 // with nothing done, for any other text.
 bool splitCommaArguments(const char* kept, std::size_t n, std::vector<std::string_view>& out,
                          std::size_t& length) {
 #if defined(__SSE2__) && defined(__GNUC__)
-    if (n > 64) return false;
+    if (n >= 64) return false;
     using Bytes = char __attribute__((vector_size(16)));
     auto bits = [](auto same) {  // a bit for each byte where the compare holds
         Bytes v;
@@ -423,7 +423,8 @@ bool splitCommaArguments(const char* kept, std::size_t n, std::vector<std::strin
         // The blanks of isBlank: ' ', '\t', '\v', '\f', '\r' (a line holds no '\n').
         blanks |= bits((b == ' ') | ((b >= '\t') & (b <= '\r'))) << at;
     }
-    const std::uint64_t within = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    auto below = [](std::size_t end) { return (std::uint64_t{1} << end) - 1; };  // end < 64
+    const std::uint64_t within = below(n);
     if ((special & within) != 0) return false;
     out.clear();
     const std::uint64_t filled = ~blanks & within;
@@ -431,28 +432,30 @@ bool splitCommaArguments(const char* kept, std::size_t n, std::vector<std::strin
         length = 0;
         return true;
     }
-    auto below = [](unsigned end) {  // the bits under end (at most 64)
-        return end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
-    };
     const unsigned first = static_cast<unsigned>(__builtin_ctzll(filled));
     const unsigned last = 64 - static_cast<unsigned>(__builtin_clzll(filled));  // after it
     length = last - first;
-    auto add = [&](unsigned from, unsigned to) {  // trimmed to its bytes that are no blank
-        const std::uint64_t mine = filled & below(to) & ~below(from);
-        if (mine == 0) {
-            out.emplace_back(kept + to, 0);
-            return;
-        }
-        const unsigned start = static_cast<unsigned>(__builtin_ctzll(mine));
-        out.emplace_back(kept + start, 64 - static_cast<unsigned>(__builtin_clzll(mine)) - start);
-    };
-    unsigned start = first;
+    // Each argument is the bytes from the first one that is no blank after its start to the
+    // last one before its end.
+    std::uint64_t rest = filled;  // from the current argument's start on
     for (std::uint64_t c = commas & within; c != 0; c &= c - 1) {
         const unsigned comma = static_cast<unsigned>(__builtin_ctzll(c));
-        add(start, comma);
-        start = comma + 1;
+        const std::uint64_t mine = rest & below(comma);
+        if (mine == 0) {
+            out.emplace_back(kept + comma, 0);
+        } else {
+            const unsigned start = static_cast<unsigned>(__builtin_ctzll(mine));
+            out.emplace_back(kept + start,
+                             64 - static_cast<unsigned>(__builtin_clzll(mine)) - start);
+        }
+        rest &= ~below(comma + 1);
     }
-    add(start, last);
+    if (rest == 0) {  // a comma ends the text
+        out.emplace_back(kept + last, 0);
+    } else {
+        const unsigned start = static_cast<unsigned>(__builtin_ctzll(rest));
+        out.emplace_back(kept + start, last - start);
+    }
     return true;
 #else
     (void)kept;
@@ -559,9 +562,9 @@ void Context::expandCall(Frame& f, MacroDefinition& m) {
     const MacroDefinition::CallLine* const callLines = m.callLines.data();
     // A line with one use is made by three copies of 16 bytes while the arguments are no
     // longer: the body's text, the arguments and the buffer all have room for the bytes past
-    // a piece's end.
+    // a piece's end. With a longer argument no line is taken so (a Plain one is done before).
     const auto single =
-        shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Other;
+        shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
     for (std::size_t i = 0; i < n; ++i) {
         const MacroDefinition::CallLine& c = callLines[i];
         const char* const from = text + c.offset;
