@@ -615,9 +615,16 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
     }
     Frame& f = pushFrame(FrameKind::Repeat);
     f.calledFrom = recording.where;
-    std::swap(f.body, body);
-    f.lines.resize(f.body.size());
-    for (std::size_t i = 0; i < f.body.size(); ++i) f.lines[i] = f.body.line(i);
+    const std::string_view text = body.text();
+    f.expanded.assign(text);
+    f.lines.resize(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const SourceLine line = body.line(i);
+        f.lines[i] =
+            SourceLine{std::string_view(f.expanded.data() + (line.text.data() - text.data()),
+                                        line.text.size()),
+                       line.fileId, line.line};
+    }
     f.readyLines = f.lines.data();
     f.readyCount = f.lines.size();
     f.remaining = count - 1;

@@ -93,38 +93,41 @@ struct MacroDefinition {
     SourceLine where;
 };
 
-enum class FrameKind { File, Macro, Repeat };
+enum class FrameKind : std::uint8_t { File, Macro, Repeat };
 
+// What the next line of each kind is read from comes first.
 struct Frame {
     FrameKind kind = FrameKind::File;
-    std::size_t ifBase = 0;        // conditionals open when the frame began; its own lie above
-    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
     bool scopeHasSymbols = false;  // Macro and Repeat: if not, counted in emptyScopeFrames
-    SourceLine calledFrom;         // Macro and Repeat: the call or the REPT line
+    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
 
     // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;
-    LineReader reader;
     std::uint32_t lineNumber = 0;
+
+    // Macro and Repeat: the next body line. Lines [next, readyCount) of readyLines are ready
+    // to be read as they are, the arguments in place (none for a File; for a Macro whose
+    // expansion would be too large, lines are made one at a time instead).
+    std::size_t next = 0;
+    const SourceLine* readyLines = nullptr;
+    std::size_t readyCount = 0;
+
+    LineReader reader;  // File
+
+    std::size_t ifBase = 0;  // conditionals open when the frame began; its own lie above
+    SourceLine calledFrom;   // Macro and Repeat: the call or the REPT line
 
     // Macro: the definition and the arguments of this call.
     const MacroDefinition* macro = nullptr;
     std::string argumentText;  // only grows; the arguments are its first argumentLength bytes
     std::size_t argumentLength = 0;
     std::vector<std::string_view> arguments;
-    std::string expanded;  // holds the current body line with the arguments in place
+    // Macro: the lines with the arguments in place, one after another (or the current line
+    // alone when they are made one at a time). Repeat: the body.
+    std::string expanded;
+    std::vector<SourceLine> lines;  // the ready lines of a REPT, and a macro with arguments
 
-    // Repeat: the body, the repetitions still to come after the current one.
-    RecordedBlock body;
-    std::uint64_t remaining = 0;
-
-    std::size_t next = 0;  // Macro and Repeat: the next body line
-    // Macro and Repeat: lines [next, readyCount) of readyLines are ready to be read as they
-    // are, the arguments in place (none for a File; for a Macro whose expansion would be too
-    // large, lines are expanded one at a time instead).
-    const SourceLine* readyLines = nullptr;
-    std::size_t readyCount = 0;
-    std::vector<SourceLine> lines;  // holds them for a REPT, and a macro with arguments
+    std::uint64_t remaining = 0;  // Repeat: the repetitions still to come after the current one
 };
 
 }  // namespace asm6
