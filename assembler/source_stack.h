@@ -119,8 +119,8 @@ struct Frame {
 
     // Macro: the definition and the arguments of this call.
     const MacroDefinition* macro = nullptr;
-    std::string argumentText;  // only grows; the arguments are its first argumentLength bytes
-    std::size_t argumentLength = 0;
+    std::string argumentText;        // only grows; holds the text the arguments are views of
+    std::size_t argumentLength = 0;  // from the first argument's start to the last one's end
     std::vector<std::string_view> arguments;
     // Macro: the lines with the arguments in place, one after another (or the current line
     // alone when they are made one at a time). Repeat: the body.
