@@ -254,7 +254,9 @@ class Context final : public SymbolSource {
     // The file an INCLUDE or INCBIN name leads to (file_lookup.cpp): path to open, shown in
     // messages. False when there is none; path then names where it was looked for last.
     bool locateFile(const std::string& name, std::string& path, std::string& shown);
-    void callMacro(const MacroDefinition& macro, Scanner& s);
+    void callMacro(MacroDefinition& macro, Scanner& s);
+    // Makes the lines of a macro call's expansion in its frame, the arguments in place.
+    void expandCall(Frame& f, MacroDefinition& macro);
     void startRepeat(RecordedBlock& body, std::uint64_t count);
 
     bool skipping() const { return !conditionals.empty() && !conditionals.back().active; }
@@ -428,13 +430,19 @@ class Context final : public SymbolSource {
     // Whether the passes came back to the values of an earlier one: they never settle.
     bool repeatsAnEarlierPass(std::unordered_set<std::uint64_t>& digests);
     // Reads the next line into current; false at the end of the sources or after a fatal
-    // error. Most lines come from the file on top, without leaving this.
+    // error. Most lines come from the file on top or an expansion made already, without
+    // leaving this.
     bool nextLine() {
         if (depth > 0) {
             Frame& f = frames[depth - 1];
-            if (f.kind == FrameKind::File && f.reader.next(current.text)) {
-                current.fileId = f.fileId;
-                current.line = ++f.lineNumber;
+            if (f.kind == FrameKind::File) {
+                if (f.reader.next(current.text)) {
+                    current.fileId = f.fileId;
+                    current.line = ++f.lineNumber;
+                    return countLine(current.text.size());
+                }
+            } else if (f.next < f.readyCount) {
+                current = f.readyLines[f.next++];
                 return countLine(current.text.size());
             }
         }
@@ -470,6 +478,7 @@ class Context final : public SymbolSource {
         f.kind = kind;
         f.ifBase = conditionals.size();
         f.next = 0;
+        f.readyCount = 0;
         if (kind != FrameKind::File) ++expansionFrames;
         return f;
     }

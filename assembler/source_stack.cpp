@@ -32,6 +32,46 @@ void MacroDefinition::clear() {
     body.clear();
     uses.clear();
     lineUses.clear();
+    prepared = false;
+}
+
+void MacroDefinition::prepareCalls() {
+    const std::string_view all = body.text();
+    text.assign(all);
+    text.append(COPY_SLACK, ' ');
+    const std::size_t n = body.size();
+    callLines.resize(n);
+    lines.resize(n);
+    usesOf.assign(parameters.size(), 0);
+    anyUses = !uses.empty();
+    expandedBytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SourceLine line = body.line(i);
+        const auto offset = static_cast<std::uint32_t>(line.text.data() - all.data());
+        const auto length = static_cast<std::uint32_t>(line.text.size());
+        CallLine& c = callLines[i];
+        c = {offset, length, line.fileId, line.line, lineUses[i], 0, CallLine::Plain, 0, 0};
+        if (lineUses[i].count > 0) c.kind = CallLine::Other;
+        if (lineUses[i].count == 1) {
+            const Use& use = uses[lineUses[i].first];
+            const std::size_t tail = length - use.offset - use.length;
+            if (use.offset <= 16 && tail <= 16) {
+                c.kind = CallLine::Single;
+                c.head = static_cast<std::uint8_t>(use.offset);
+                c.tail = static_cast<std::uint8_t>(tail);
+                c.parameter = use.parameter;
+            }
+        }
+        lines[i] =
+            SourceLine{std::string_view(text.data() + offset, length), line.fileId, line.line};
+        if (lineUses[i].count == 0) continue;
+        expandedBytes += length;
+        for (std::uint32_t k = lineUses[i].first; k < lineUses[i].first + lineUses[i].count; ++k) {
+            expandedBytes -= uses[k].length;
+            ++usesOf[uses[k].parameter];
+        }
+    }
+    prepared = true;
 }
 
 void MacroDefinition::addLine(const SourceLine& line) {
@@ -53,6 +93,7 @@ void MacroDefinition::addLine(const SourceLine& line) {
     }
     lineUses.push_back(lu);
     body.add(line);
+    prepared = false;
 }
 
 void Context::makeFrame() { frames.emplace_back(); }
@@ -74,7 +115,7 @@ void Context::closeBlocks(const Frame& frame) {
 }
 
 void Context::endFrame(Frame& frame) {
-    closeBlocks(frame);
+    if (leftBlocksOpen(frame)) closeBlocks(frame);
     if (frame.kind != FrameKind::File) {
         --expansionFrames;
         emptyScopeFrames -= !frame.scopeHasSymbols;
@@ -125,19 +166,18 @@ bool Context::nextLineFromStack() {
                 current = SourceLine{{}, f.fileId, f.lineNumber};
                 definiteError("read error in " + quoteSource(files.displayName(f.fileId)));
             }
+        } else if (f.next < f.readyCount) {
+            current = f.readyLines[f.next++];
+            return countLine(current.text.size());
         } else if (f.kind == FrameKind::Macro) {
             const MacroDefinition& m = *f.macro;
-            if (f.next < m.body.size()) {
+            if (f.next < m.body.size()) {  // an expansion too large to make at the call
                 current = m.body.line(f.next);
                 MacroDefinition::LineUses lu = m.lineUses[f.next++];
                 if (lu.count > 0 && !expandParameters(f, lu)) return false;
                 return countLine(current.text.size());
             }
         } else {
-            if (f.next < f.body.size()) {
-                current = f.body.line(f.next++);
-                return countLine(current.text.size());
-            }
             if (f.remaining > 0) {
                 if (leftBlocksOpen(f)) closeBlocks(f);
                 --f.remaining;
@@ -153,7 +193,7 @@ bool Context::nextLineFromStack() {
             }
         }
         endFrame(f);
-        f.reader.close();
+        if (f.kind == FrameKind::File) f.reader.close();  // an expansion has no file open
         --depth;
     }
     return false;
@@ -179,6 +219,17 @@ void copyPiece(char* to, const char* from, std::size_t length) {
         to[length / 2] = from[length / 2];
         to[length - 1] = from[length - 1];
     }
+}
+
+// Copies a piece to where the next piece follows it, 16 bytes at a time while it is no longer:
+// both places have room for 16 bytes.
+[[gnu::always_inline]] inline char* copyPadded(char* to, const char* from, std::size_t length) {
+    if (length <= 16) [[likely]] {
+        std::memcpy(to, from, 16);
+    } else {
+        std::memcpy(to, from, length);
+    }
+    return to + length;
 }
 
 }  // namespace
@@ -348,9 +399,76 @@ constexpr std::array<bool, 256> ARGUMENT_SPECIAL = [] {
     return true;
 }
 
+// The arguments of the n bytes at kept (with 16 bytes readable past them) when they hold no
+// quote, ';' or parenthesis and n is below 64 (nearly every call): split at the commas and
+// trimmed of blanks as splitPlainArguments does it, from masks of the bytes made 16 at a time;
+// length is that of the text from the first argument's start to the last one's end. False,
+// with nothing done, for any other text.
+bool splitCommaArguments(const char* kept, std::size_t n, std::vector<std::string_view>& out,
+                         std::size_t& length) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (n >= 64) return false;
+    using Bytes = char __attribute__((vector_size(16)));
+    auto bits = [](auto same) {  // a bit for each byte where the compare holds
+        Bytes v;
+        std::memcpy(&v, &same, sizeof v);
+        return static_cast<std::uint64_t>(static_cast<unsigned>(__builtin_ia32_pmovmskb128(v)));
+    };
+    std::uint64_t special = 0, commas = 0, blanks = 0;
+    for (std::size_t at = 0; at < n; at += 16) {
+        Bytes b;
+        std::memcpy(&b, kept + at, sizeof b);
+        special |= bits((b == ';') | (b == '"') | (b == '\'') | (b == '(') | (b == ')')) << at;
+        commas |= bits(b == ',') << at;
+        // The blanks of isBlank: ' ', '\t', '\v', '\f', '\r' (a line holds no '\n').
+        blanks |= bits((b == ' ') | ((b >= '\t') & (b <= '\r'))) << at;
+    }
+    auto below = [](std::size_t end) { return (std::uint64_t{1} << end) - 1; };  // end < 64
+    const std::uint64_t within = below(n);
+    if ((special & within) != 0) return false;
+    out.clear();
+    const std::uint64_t filled = ~blanks & within;
+    if (filled == 0) {
+        length = 0;
+        return true;
+    }
+    const unsigned first = static_cast<unsigned>(__builtin_ctzll(filled));
+    const unsigned last = 64 - static_cast<unsigned>(__builtin_clzll(filled));  // after it
+    length = last - first;
+    // Each argument is the bytes from the first one that is no blank after its start to the
+    // last one before its end.
+    std::uint64_t rest = filled;  // from the current argument's start on
+    for (std::uint64_t c = commas & within; c != 0; c &= c - 1) {
+        const unsigned comma = static_cast<unsigned>(__builtin_ctzll(c));
+        const std::uint64_t mine = rest & below(comma);
+        if (mine == 0) {
+            out.emplace_back(kept + comma, 0);
+        } else {
+            const unsigned start = static_cast<unsigned>(__builtin_ctzll(mine));
+            out.emplace_back(kept + start,
+                             64 - static_cast<unsigned>(__builtin_clzll(mine)) - start);
+        }
+        rest &= ~below(comma + 1);
+    }
+    if (rest == 0) {  // a comma ends the text
+        out.emplace_back(kept + last, 0);
+    } else {
+        const unsigned start = static_cast<unsigned>(__builtin_ctzll(rest));
+        out.emplace_back(kept + start, last - start);
+    }
+    return true;
+#else
+    (void)kept;
+    (void)n;
+    (void)out;
+    (void)length;
+    return false;
+#endif
+}
+
 }  // namespace
 
-void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
+void Context::callMacro(MacroDefinition& macro, Scanner& s) {
     if (depth > MAX_NESTING) {
         fatalError("macro calls nested deeper than 64 (does " + quoteSource(macro.name) +
                    " call itself?)");
@@ -360,26 +478,31 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
     f.calledFrom = current;
     f.macro = &macro;
     beginScope(f);
-    std::string_view args;
     const std::string_view line = s.text();  // the cursor is never past its end
-    const bool plain = splitPlainArguments(
-        std::string_view(line.data() + s.position(), line.size() - s.position()), f.arguments,
-        args);
-    if (!plain) args = s.restOfOperand();  // a quote or ';': the comment must be found
-    s.setPosition(s.text().size());
+    const std::string_view rest(line.data() + s.position(), line.size() - s.position());
     // The arguments are kept in the frame's own buffer, which only grows: the line they came
-    // from may be gone before the expansion ends.
-    if (f.argumentText.size() < args.size()) f.argumentText.resize(args.size());
-    char* const kept = f.argumentText.data();
-    if (!args.empty()) std::memcpy(kept, args.data(), args.size());
-    f.argumentLength = args.size();
-    if (plain) {
-        for (std::string_view& a : f.arguments) {
-            a = std::string_view(kept + (a.data() - args.data()), a.size());
-        }
-    } else {
-        splitArguments(std::string_view(kept, args.size()), f.arguments);
+    // from may be gone before the expansion ends. It has room to read 16 bytes past its text
+    // (splitCommaArguments reads so, and expandCall copies the arguments so).
+    if (f.argumentText.size() < rest.size() + MacroDefinition::COPY_SLACK) {
+        f.argumentText.resize(rest.size() + MacroDefinition::COPY_SLACK);
     }
+    char* const kept = f.argumentText.data();
+    copyPiece(kept, rest.data(), rest.size());
+    if (!splitCommaArguments(kept, rest.size(), f.arguments, f.argumentLength)) {
+        std::string_view args;
+        const bool plain = splitPlainArguments(rest, f.arguments, args);
+        if (!plain) args = s.restOfOperand();  // a quote or ';': the comment must be found
+        if (!args.empty()) std::memcpy(kept, args.data(), args.size());
+        f.argumentLength = args.size();
+        if (plain) {
+            for (std::string_view& a : f.arguments) {
+                a = std::string_view(kept + (a.data() - args.data()), a.size());
+            }
+        } else {
+            splitArguments(std::string_view(kept, args.size()), f.arguments);
+        }
+    }
+    s.setPosition(line.size());
     if (f.arguments.size() > macro.parameters.size()) {
         std::size_t wanted = macro.parameters.size();
         std::size_t given = f.arguments.size();
@@ -391,8 +514,89 @@ void Context::callMacro(const MacroDefinition& macro, Scanner& s) {
                 "; the extra arguments are ignored");
         ++depth;
     } else if (f.arguments.size() < macro.parameters.size()) {
-        f.arguments.resize(macro.parameters.size());  // the missing ones empty
+        // The missing ones empty, in the kept text like the others.
+        f.arguments.resize(macro.parameters.size(), std::string_view(kept, 0));
     }
+    expandCall(f, macro);
+}
+
+namespace {
+
+// The most bytes of parameter lines an expansion made at the call may have: a bound on the
+// memory of a frame, and on the work done before its lines are counted.
+constexpr std::size_t MAX_MADE_EXPANSION_BYTES = 256u * 1024u;
+
+}  // namespace
+
+// The lines of the whole expansion, made at once: a line without a parameter is read from the
+// body as it is, and the others are written one after another into the frame's buffer. An
+// expansion too large for that (which a line of it alone could make) is left to be made a
+// line at a time as it is read, as expandParameters does it.
+void Context::expandCall(Frame& f, MacroDefinition& m) {
+    if (!m.prepared) m.prepareCalls();
+    if (!m.anyUses) {
+        f.readyLines = m.lines.data();
+        f.readyCount = m.lines.size();
+        return;
+    }
+    const std::string_view* const arguments = f.arguments.data();
+    std::size_t total = m.expandedBytes;
+    std::size_t longest = 0;
+    for (std::size_t p = 0; p < m.usesOf.size(); ++p) {
+        total += m.usesOf[p] * arguments[p].size();
+        longest = std::max(longest, arguments[p].size());
+    }
+    const bool shortArguments = longest <= 16;
+    // Below MAX_EXPANDED_LINE_BYTES, so no line of it is too long.
+    static_assert(MAX_MADE_EXPANSION_BYTES < MAX_EXPANDED_LINE_BYTES);
+    if (total > MAX_MADE_EXPANSION_BYTES) return;
+    const std::size_t n = m.callLines.size();
+    if (f.lines.size() < n) f.lines.resize(n);
+    if (f.expanded.size() < total + MacroDefinition::COPY_SLACK) {
+        f.expanded.resize(total + MacroDefinition::COPY_SLACK);
+    }
+    char* out = f.expanded.data();
+    SourceLine* const lines = f.lines.data();
+    const char* const text = m.text.data();
+    const MacroDefinition::Use* const uses = m.uses.data();
+    const MacroDefinition::CallLine* const callLines = m.callLines.data();
+    // A line with one use is made by three copies of 16 bytes while the arguments are no
+    // longer: the body's text, the arguments and the buffer all have room for the bytes past
+    // a piece's end. With a longer argument no line is taken so (a Plain one is done before).
+    const auto single =
+        shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
+    for (std::size_t i = 0; i < n; ++i) {
+        const MacroDefinition::CallLine& c = callLines[i];
+        const char* const from = text + c.offset;
+        if (c.kind == MacroDefinition::CallLine::Plain) {
+            lines[i] = SourceLine{std::string_view(from, c.length), c.fileId, c.line};
+            continue;
+        }
+        char* const start = out;
+        if (c.kind == single) {
+            const std::string_view arg = arguments[c.parameter];
+            std::memcpy(out, from, 16);
+            out += c.head;
+            std::memcpy(out, arg.data(), 16);
+            out += arg.size();
+            std::memcpy(out, from + c.length - c.tail, 16);
+            out += c.tail;
+        } else {
+            std::size_t copiedTo = 0;
+            const MacroDefinition::Use* use = uses + c.uses.first;
+            for (const MacroDefinition::Use* const end = use + c.uses.count; use != end; ++use) {
+                out = copyPadded(out, from + copiedTo, use->offset - copiedTo);
+                const std::string_view arg = arguments[use->parameter];
+                out = copyPadded(out, arg.data(), arg.size());
+                copiedTo = use->offset + use->length;
+            }
+            out = copyPadded(out, from + copiedTo, c.length - copiedTo);
+        }
+        lines[i] = SourceLine{std::string_view(start, static_cast<std::size_t>(out - start)),
+                              c.fileId, c.line};
+    }
+    f.readyLines = lines;
+    f.readyCount = n;
 }
 
 void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
@@ -411,7 +615,18 @@ void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {
     }
     Frame& f = pushFrame(FrameKind::Repeat);
     f.calledFrom = recording.where;
-    std::swap(f.body, body);
+    const std::string_view text = body.text();
+    f.expanded.assign(text);
+    f.lines.resize(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const SourceLine line = body.line(i);
+        f.lines[i] =
+            SourceLine{std::string_view(f.expanded.data() + (line.text.data() - text.data()),
+                                        line.text.size()),
+                       line.fileId, line.line};
+    }
+    f.readyLines = f.lines.data();
+    f.readyCount = f.lines.size();
     f.remaining = count - 1;
     beginScope(f);
 }

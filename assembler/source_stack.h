@@ -28,6 +28,7 @@ class RecordedBlock {
     std::size_t size() const { return lines_.size(); }
     SourceLine line(std::size_t i) const;
     std::size_t bytes() const { return text_.size(); }
+    std::string_view text() const { return text_; }  // the lines one after another
 
   private:
     struct Entry {
@@ -55,42 +56,78 @@ struct MacroDefinition {
 
     void clear();
     void addLine(const SourceLine& line);
+    // Makes what a call starts from (below), once the body is whole: at the first call.
+    void prepareCalls();
 
     std::string name;
     std::vector<std::string> parameters;
     RecordedBlock body;
     std::vector<Use> uses;
     std::vector<LineUses> lineUses;  // one per body line
+
+    // What a call starts from. A body line where no parameter stands is read as it is, from
+    // text; the others are made from its pieces.
+    struct CallLine {
+        // Plain: no parameter stands in it. Single: one use, no more than 16 bytes before it
+        // and after it (most lines with a parameter). Other: any other line with uses.
+        enum Kind : std::uint8_t { Plain, Single, Other };
+        std::uint32_t offset;  // in text
+        std::uint32_t length;
+        std::uint32_t fileId;
+        std::uint32_t line;
+        LineUses uses;
+        std::uint32_t parameter;  // Single: the use's parameter, and the bytes before and after
+        Kind kind;
+        std::uint8_t head;
+        std::uint8_t tail;
+    };
+    static constexpr std::size_t COPY_SLACK = 16;  // a piece is copied 16 bytes at a time
+    bool prepared = false;
+    std::string text;                 // the body lines one after another, and COPY_SLACK bytes more
+    std::vector<CallLine> callLines;  // one per body line
+    std::vector<SourceLine> lines;    // one per body line, as read when no argument changes it
+    bool anyUses = false;
+    std::vector<std::uint32_t> usesOf;  // per parameter: how many times it stands in the body
+    std::size_t expandedBytes = 0;      // of the lines with uses, without the parameters' names
     std::uint32_t definedPass = 0;
     SourceLine where;
 };
 
-enum class FrameKind { File, Macro, Repeat };
+enum class FrameKind : std::uint8_t { File, Macro, Repeat };
 
+// What the next line of each kind is read from comes first.
 struct Frame {
     FrameKind kind = FrameKind::File;
-    std::size_t ifBase = 0;        // conditionals open when the frame began; its own lie above
-    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
     bool scopeHasSymbols = false;  // Macro and Repeat: if not, counted in emptyScopeFrames
-    SourceLine calledFrom;         // Macro and Repeat: the call or the REPT line
+    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
 
     // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;
-    LineReader reader;
     std::uint32_t lineNumber = 0;
+
+    // Macro and Repeat: the next body line. Lines [next, readyCount) of readyLines are ready
+    // to be read as they are, the arguments in place (none for a File; for a Macro whose
+    // expansion would be too large, lines are made one at a time instead).
+    std::size_t next = 0;
+    const SourceLine* readyLines = nullptr;
+    std::size_t readyCount = 0;
+
+    LineReader reader;  // File
+
+    std::size_t ifBase = 0;  // conditionals open when the frame began; its own lie above
+    SourceLine calledFrom;   // Macro and Repeat: the call or the REPT line
 
     // Macro: the definition and the arguments of this call.
     const MacroDefinition* macro = nullptr;
-    std::string argumentText;  // only grows; the arguments are its first argumentLength bytes
-    std::size_t argumentLength = 0;
+    std::string argumentText;        // only grows; holds the text the arguments are views of
+    std::size_t argumentLength = 0;  // from the first argument's start to the last one's end
     std::vector<std::string_view> arguments;
-    std::string expanded;  // holds the current body line with the arguments in place
+    // Macro: the lines with the arguments in place, one after another (or the current line
+    // alone when they are made one at a time). Repeat: the body.
+    std::string expanded;
+    std::vector<SourceLine> lines;  // the ready lines of a REPT, and a macro with arguments
 
-    // Repeat: the body, the repetitions still to come after the current one.
-    RecordedBlock body;
-    std::uint64_t remaining = 0;
-
-    std::size_t next = 0;  // Macro and Repeat: the next body line
+    std::uint64_t remaining = 0;  // Repeat: the repetitions still to come after the current one
 };
 
 }  // namespace asm6

@@ -209,7 +209,37 @@ TEST(AssemblerBytes, MacrosAndRepeats) {
         {"macro m a, b\n db a b\nendm\n m 1", "01"},
         {"macro m a, a\n db a\nendm\n m 1, 2", "01"},
         {"macro m a\n db a ; a\nendm\n m 3\n m 4", "03 04"},
+        // Arguments and body lines of every length: a piece or an argument past 16 bytes, a
+        // line with several uses beside one with one, arguments past 64 bytes, every blank
+        // around them, empty ones.
+        {"macro m a, b\n db b\n db a, b, a\nendm\n m 1+1+1+1+1+1+1+1+1, 2", "02 09 02 09"},
+        {"macro m a, b\n db b\n db a, b, a\nendm\n m 3, 1+1+1+1+1+1+1+1+1", "09 03 09 03"},
+        {"macro m a\n db 1, 1, 1, 1, 1, 1, 1, a, 1, 1, 1, 1, 1, 1, 1, 1\nendm\n m 2",
+         "01 01 01 01 01 01 01 02 01 01 01 01 01 01 01 01"},
+        {"macro m a, b\n db a, b\nendm\n m 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+"
+         "1+1+1+1+1+1, 2",
+         "21 02"},
+        {"macro m a, b\n db a, b\nendm\n m\t3 \t\v,\f\r4\t ", "03 04"},
+        {"macro m a, b, c\n db 1 a, 2 b, 3 c\nendm\n m ,+1,", "01 03 03"},
+        {"macro m a, b\n db 1 a, 2 b\nendm\n m  ,  ", "01 02"},
     });
+}
+
+// An expansion of more than 256 KiB is made a line at a time as it is read, where a smaller one
+// is made at the call: the same bytes either way.
+TEST(AssemblerBytes, MacroExpansionOfAnySize) {
+    for (int terms : {10, 2000}) {
+        std::string argument;
+        for (int i = 0; i < terms; ++i) argument += "0+";
+        std::string source = "macro m a, b\n";
+        for (int i = 0; i < 150; ++i) source += " db a b\n";
+        source += "endm\n m " + argument + ", 1\n m " + argument + ", 2\n";
+        asm6::AssemblyResult r = assembleSource(source);
+        ASSERT_TRUE(r.ok) << errorText(r);
+        std::vector<std::uint8_t> expected(150, 1);
+        expected.resize(300, 2);
+        EXPECT_EQ(toHex(r.output), toHex(expected)) << "terms: " << terms;
+    }
 }
 
 TEST(AssemblerBytes, Conditionals) {
