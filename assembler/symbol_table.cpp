@@ -128,6 +128,7 @@ void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
         spellings_.push_back(std::make_unique<Spelling>(Spelling{std::string(spelling), {}}));
         index_.add(spellings_.back()->text, &spellings_.back()->list);
         found = &spellings_.back()->list;
+        if (spelling.size() == 1) lone_[spelling[0] == '+'] = found;
     }
     List& list = *found;
     std::uint32_t k = list.seen++;

@@ -271,11 +271,17 @@ class NamelessLabels {
         std::string text;
         List list;
     };
-    // The list of a spelling, or nullptr: by the index that macro names use, a hash and a probe
-    // or two, where a map of strings would compare the bytes of every spelling it finds.
-    List* find(std::string_view spelling) const { return index_.find(spelling); }
+    // The list of a spelling, or nullptr: "-" and "+", the commonest by far, at once; the rest
+    // by the index that macro names use, a hash and a probe or two, where a map of strings
+    // would compare the bytes of every spelling it finds.
+    List* find(std::string_view spelling) const {
+        if (spelling.size() == 1 && (spelling[0] == '-' || spelling[0] == '+'))
+            return lone_[spelling[0] == '+'];
+        return index_.find(spelling);
+    }
     std::vector<std::unique_ptr<Spelling>> spellings_;  // where the index's names stay
     NameIndex<List> index_;
+    List* lone_[2] = {nullptr, nullptr};  // of "-" and "+", once made
     bool changed_ = false;
 };
 
