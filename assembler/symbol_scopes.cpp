@@ -98,28 +98,23 @@ void Context::defineLabel(std::string_view name) {
         return defineLabelSlowly(name);
     const bool local = name[0] == '@';
     const SymbolName key(name);
-    const Symbol fresh{static_cast<std::int32_t>(static_cast<std::uint32_t>(address)),
-                       true,
-                       SymbolKind::Label,
-                       false,
-                       pass,
-                       current.fileId,
-                       current.line,
-                       0,
-                       0,
-                       0};
+    const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(address));
+    auto fresh = [&] {
+        return Symbol{value, true, SymbolKind::Label, false, pass, current.fileId, current.line, 0,
+                      0,     0};
+    };
     bool made = false;
     Symbol* sym = symbols.obtainQuickly(local ? localScope : 0, key, fresh, made);
     if (sym == nullptr) [[unlikely]]
         return defineLabelSlowly(name);
     if (!made) {
         if (sym->definedPass == pass) return labelDefinedTwice(name, *sym);
-        sym->value = fresh.value;
+        sym->value = value;
         sym->known = true;
         sym->kind = SymbolKind::Label;
         sym->definedPass = pass;
-        sym->fileId = fresh.fileId;
-        sym->line = fresh.line;
+        sym->fileId = current.fileId;
+        sym->line = current.line;
     }
     if (!local) localScope = ++scopeCounter;
 }

@@ -33,7 +33,8 @@ void SymbolTable::grow() {
     }
     // Value-initialised, so all empty: a plain loop of stores, where filling a vector with a
     // copy of an empty slot costs more.
-    std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(count));
+    std::unique_ptr<Slot[]> old = std::exchange(ownedSlots_, std::make_unique<Slot[]>(count));
+    slots_ = ownedSlots_.get();
     slotMask_ = count - 1;
     growAt_ = count / 2;
     for (std::size_t k = 0; k < oldCount; ++k) {

@@ -50,7 +50,9 @@ class SymbolTable {
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
     [[gnu::always_inline]] Symbol* find(std::uint32_t scope, const SymbolName& name) {
-        if (!mayHave(scope)) return nullptr;
+        // The global scope's probe needs no test first: before the first symbol there is one
+        // empty slot to find.
+        if (scope != 0 && !mayHave(scope)) return nullptr;
         const std::uint32_t hash = hashOf(scope, name);
         const std::size_t mask = slotMask_;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -62,10 +64,11 @@ class SymbolTable {
         }
     }
     // The same for a label line's definition, with no call: a missing symbol is made as
-    // fresh, and made says so. nullptr, with nothing changed, for a name longer than the head
-    // or when making it needs more room: obtain does those.
+    // fresh() gives it, and made says so. nullptr, with nothing changed, for a name longer
+    // than the head or when making it needs more room: obtain does those.
+    template <class Fresh>
     [[gnu::always_inline]] Symbol* obtainQuickly(std::uint32_t scope, const SymbolName& name,
-                                                 const Symbol& fresh, bool& made) {
+                                                 Fresh&& fresh, bool& made) {
         const std::size_t length = name.text.size();
         if (growAt_ == 0 || length > 8 || std::endian::native != std::endian::little) [[unlikely]]
             return nullptr;
@@ -85,7 +88,7 @@ class SymbolTable {
             (scope != 0 && (scope >> 6) >= scopeUsed_.size())) [[unlikely]]
             return nullptr;
         Entry* e =
-            new (nextEntry_++) Entry{nullptr, name.head, lengthAndScope(length, scope), fresh};
+            new (nextEntry_++) Entry{nullptr, name.head, lengthAndScope(length, scope), fresh()};
         e->name = reinterpret_cast<const char*>(&e->head);
         *slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
         if (scope != 0) {  // there is room for its bit
@@ -192,7 +195,7 @@ class SymbolTable {
         }
         return true;
     }
-    std::size_t slotCount() const { return slots_ ? slotMask_ + 1 : 0; }
+    std::size_t slotCount() const { return ownedSlots_ ? slotMask_ + 1 : 0; }
     [[gnu::noinline]] void grow();
     // A new entry for the name in the empty slot, with a symbol without a value.
     [[gnu::always_inline]] Symbol& add(Slot& slot, std::uint32_t hash, std::uint32_t scope,
@@ -232,9 +235,11 @@ class SymbolTable {
     std::size_t growAt_ = 0;  // half the slots
     std::uint64_t digest_ = 0;
     std::size_t firstMoved_ = 0;  // entry number + 1
-    // slotMask_ + 1 of them, none before the first symbol.
-    std::unique_ptr<Slot[]> slots_;
+    // slotMask_ + 1 of them; before the first symbol only noSlots_, which is never written.
+    Slot* slots_ = noSlots_;
+    std::unique_ptr<Slot[]> ownedSlots_;
     std::size_t slotMask_ = 0;
+    inline static Slot noSlots_[1] = {};
     std::size_t expected_ = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
