@@ -189,7 +189,7 @@ class SymbolTable {
         return e.head == name.head && e.lengthAndScope == lengthAndScope(length, scope) &&
                (length <= 8 || sameTail(e.name, name.text.data(), length));
     }
-    [[gnu::noinline]] static bool sameTail(const char* a, const char* b, std::size_t n) {
+    static bool sameTail(const char* a, const char* b, std::size_t n) {
         for (std::size_t i = 8; i < n; ++i) {
             if (a[i] != b[i]) return false;
         }
