@@ -80,7 +80,7 @@ class SymbolTable {
             if (slot->entry == 0) break;
             if (slot->hash != hash) continue;
             Entry& e = entry(slot->entry - 1);
-            // Both fit the head, which then spells the name: no byte of a name is zero.
+            // A name that fits the head is told apart by it, its length and its scope.
             if (e.head == name.head && e.lengthAndScope == lengthAndScope(length, scope))
                 return &e.symbol;
         }
