@@ -28,6 +28,23 @@ class BlockList {
         ++size_;
         return item;
     }
+    // The same with the item given, written once.
+    void push_back(const T& item) {
+        std::size_t at = size_ % BLOCK_ITEMS;
+        if (at == 0 && size_ / BLOCK_ITEMS == blocks_.size()) [[unlikely]] {
+            blocks_.push_back(std::make_unique_for_overwrite<T[]>(BLOCK_ITEMS));
+        }
+        blocks_[size_ / BLOCK_ITEMS][at] = item;
+        ++size_;
+    }
+    // Whether the last block has room for another item, for pushInRoom.
+    bool roomInBlock() const {
+        return size_ % BLOCK_ITEMS != 0 || size_ / BLOCK_ITEMS < blocks_.size();
+    }
+    void pushInRoom(const T& item) {
+        blocks_[size_ / BLOCK_ITEMS][size_ % BLOCK_ITEMS] = item;
+        ++size_;
+    }
     T& operator[](std::size_t i) { return blocks_[i / BLOCK_ITEMS][i % BLOCK_ITEMS]; }
     const T& operator[](std::size_t i) const { return blocks_[i / BLOCK_ITEMS][i % BLOCK_ITEMS]; }
 

@@ -127,7 +127,8 @@ struct DeferredAssignment {
 // A value that the first pass could not know but whose size was fixed all the same (an
 // absolute operand, a branch, a data item): its bytes are filled in at the end of the pass, so
 // a program whose sizes never hang on such values takes one pass. Texts, scopes and nameless
-// labels live in arenas of the context.
+// labels live in arenas of the context, each fixup's after those of the one before, so that
+// only their counts are kept.
 struct Fixup {
     enum class Kind : std::uint8_t {
         Absolute,
@@ -141,11 +142,11 @@ struct Fixup {
     };
     Kind kind;
     std::uint32_t localScope;
-    std::uint32_t output;   // where the value's first byte goes (the output stays below 16 MiB)
-    std::uint32_t address;  // of the line ('$')
-    std::uint32_t text, textLength;  // in fixupText (a pass reads at most 1 GiB)
-    std::uint32_t scopes, scopeCount;
-    std::uint32_t nameless, namelessCount;
+    std::uint32_t output;      // where the value's first byte goes (the output stays below 16 MiB)
+    std::uint32_t address;     // of the line ('$')
+    std::uint32_t textLength;  // in fixupText (a pass reads at most 1 GiB)
+    std::uint32_t scopeCount;  // in fixupScopes
+    std::uint32_t namelessCount;  // in fixupNameless
 };
 
 // A nameless label an expression named, as the how-manieth of its spelling (the spelling lies
@@ -375,6 +376,13 @@ class Context final : public SymbolSource {
         return !v.known && pass == 1 && !inEnum && keepFixup(kind, text, output, forwardBefore);
     }
     bool keepFixup(Fixup::Kind kind, std::string_view text, std::size_t output, bool forwardBefore);
+    // Any fixup: a long text, one in an expansion or naming nameless labels, or one that
+    // needs more room.
+    [[gnu::noinline]] bool keepFixupSlowly(Fixup::Kind kind, std::string_view text,
+                                           std::size_t output, bool forwardBefore);
+    // The scopes and nameless labels of a fixup's line, when it has any; how many were kept.
+    [[gnu::noinline]] std::uint32_t keepFixupScopes();
+    [[gnu::noinline]] std::uint32_t keepNamelessUses(std::string_view text, std::uint32_t textAt);
     bool sawNameless = false;  // the expression used a nameless label
     Recording recording;
     std::uint32_t scopeCounter = 0;
@@ -421,8 +429,9 @@ class Context final : public SymbolSource {
     [[gnu::noinline]] void solveDeferred();
     // Fills in the fixups; false when one cannot be worked out, and a second pass is needed.
     bool applyFixups();
-    // The value of a kept text, as parsing it gives it (fixups.cpp).
-    bool valueOf(std::string_view text, Value& v);
+    // The value of a kept text, as parsing it gives it (fixups.cpp); textStart: where the
+    // texts kept before it start.
+    bool valueOf(std::string_view text, const char* textStart, Value& v);
     // Sets the frames and scopes as they were at a line for working out its value again.
     void enterScopes(const std::uint32_t* scopes, std::size_t count, std::uint32_t local,
                      std::int64_t address);
@@ -579,6 +588,8 @@ class Context final : public SymbolSource {
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
     // The macro or REPT frame nearest the top; there is one.
     Frame& innermostExpansion();
+    // Any label: in an expansion, beside EQU names, or one the table needs room for.
+    [[gnu::noinline]] void defineLabelSlowly(std::string_view name);
     // The errors of defineLabel, kept out of its path.
     [[gnu::noinline, gnu::cold]] void labelIsEqu(std::string_view name);
     [[gnu::noinline, gnu::cold]] void labelDefinedTwice(std::string_view name,

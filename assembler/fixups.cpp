@@ -12,10 +12,12 @@ void Context::enterScopes(const std::uint32_t* scopes, std::size_t count, std::u
                           std::int64_t address) {
     // findVisible reads the scopes of macro expansions and repetitions from the frames.
     depth = count;
-    while (frames.size() < count) frames.emplace_back();
-    for (std::size_t i = 0; i < count; ++i) {
-        frames[i].kind = FrameKind::Repeat;
-        frames[i].scope = scopes[i];
+    if (count != 0) [[unlikely]] {
+        while (frames.size() < count) frames.emplace_back();
+        for (std::size_t i = 0; i < count; ++i) {
+            frames[i].kind = FrameKind::Repeat;
+            frames[i].scope = scopes[i];
+        }
     }
     expansionFrames = static_cast<int>(count);
     localScope = local;
@@ -40,38 +42,82 @@ char* textRoom(std::string& text, std::size_t& used, std::size_t n) {
     return at;
 }
 
+// The first and the last word of n bytes (one word to two): they may overlap.
+template <class Word>
+[[gnu::always_inline]] inline void copyTwoWords(char* to, const char* from, std::size_t n) {
+    Word first, last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + n - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + n - sizeof last, &last, sizeof last);
+}
+
+// Most kept texts are a name or a short expression, up to 16 bytes: copied so, where a call of
+// memcpy costs more than the copy.
+[[gnu::always_inline]] inline void copyShortText(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
+        copyTwoWords<std::uint64_t>(to, from, n);
+    } else if (n >= 4) {
+        copyTwoWords<std::uint32_t>(to, from, n);
+    } else if (n >= 2) {
+        copyTwoWords<std::uint16_t>(to, from, n);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+
 }  // namespace
 
 bool Context::keepFixup(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
                         bool forwardBefore) {
-    auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
-    Fixup& f = fixups.emplace_back();
-    f.kind = kind;
-    f.localScope = localScope;
-    f.output = u32(outputAt);
-    f.address = static_cast<std::uint32_t>(currentAddressStart);
-    f.text = u32(fixupTextUsed);
-    f.textLength = u32(text.size());
-    if (!text.empty())
-        std::memcpy(textRoom(fixupText, fixupTextUsed, text.size()), text.data(), text.size());
-    f.scopes = u32(fixupScopes.size());
-    if (expansionFrames > 0) {  // outside macros and REPTs the line has no scopes to keep
-        for (std::size_t i = 0; i < depth; ++i) {
-            if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
-        }
-    }
-    f.scopeCount = u32(fixupScopes.size() - f.scopes);
-    f.nameless = u32(fixupNameless.size());
-    f.namelessCount = u32(namelessUses.size());
-    if (!namelessUses.empty()) {
-        for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
-            std::size_t at = static_cast<std::size_t>(use.spelling.data() - text.data());
-            fixupNameless.push_back({f.text + u32(at), u32(use.spelling.size()), use.index});
-        }
-        namelessUses.clear();
-    }
+    // Most: a short text, room for it and the fixup, outside macros and REPTs (so no scopes to
+    // keep), no nameless label. Done with no call, so with little to save and restore.
+    const std::size_t n = text.size();
+    if (n > 16 || fixupText.size() - fixupTextUsed < n || expansionFrames > 0 ||
+        !namelessUses.empty() || !fixups.roomInBlock()) [[unlikely]]
+        return keepFixupSlowly(kind, text, outputAt, forwardBefore);
+    copyShortText(fixupText.data() + fixupTextUsed, text.data(), n);
+    fixupTextUsed += n;
+    fixups.pushInRoom(Fixup{kind, localScope, static_cast<std::uint32_t>(outputAt),
+                            static_cast<std::uint32_t>(currentAddressStart),
+                            static_cast<std::uint32_t>(n), 0, 0});
     usedForward = forwardBefore;  // this value no longer needs another pass
     return true;
+}
+
+bool Context::keepFixupSlowly(Fixup::Kind kind, std::string_view text, std::size_t outputAt,
+                              bool forwardBefore) {
+    auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
+    const std::uint32_t textAt = u32(fixupTextUsed);
+    if (!text.empty())
+        std::memcpy(textRoom(fixupText, fixupTextUsed, text.size()), text.data(), text.size());
+    // Outside macros and REPTs the line has no scopes to keep.
+    const std::uint32_t scopeCount = expansionFrames > 0 ? keepFixupScopes() : 0;
+    const std::uint32_t namelessCount = namelessUses.empty() ? 0 : keepNamelessUses(text, textAt);
+    fixups.push_back(Fixup{kind, localScope, u32(outputAt),
+                           static_cast<std::uint32_t>(currentAddressStart), u32(text.size()),
+                           scopeCount, namelessCount});
+    usedForward = forwardBefore;  // this value no longer needs another pass
+    return true;
+}
+
+std::uint32_t Context::keepFixupScopes() {
+    const std::size_t before = fixupScopes.size();
+    for (std::size_t i = 0; i < depth; ++i) {
+        if (frames[i].kind != FrameKind::File) fixupScopes.push_back(frames[i].scope);
+    }
+    return static_cast<std::uint32_t>(fixupScopes.size() - before);
+}
+
+std::uint32_t Context::keepNamelessUses(std::string_view text, std::uint32_t textAt) {
+    for (const NamelessUse& use : namelessUses) {  // spellings from the expression's text
+        auto at = static_cast<std::uint32_t>(use.spelling.data() - text.data());
+        fixupNameless.push_back(
+            {textAt + at, static_cast<std::uint32_t>(use.spelling.size()), use.index});
+    }
+    const auto count = static_cast<std::uint32_t>(namelessUses.size());
+    namelessUses.clear();
+    return count;
 }
 
 namespace {
@@ -100,7 +146,7 @@ bool fits(Fixup::Kind kind, std::int64_t n) {
 
 // Most kept texts are one name (a label further on), whose value is looked up here as the
 // parser would look it up; the rest go to the parser.
-bool Context::valueOf(std::string_view text, Value& v) {
+bool Context::valueOf(std::string_view text, const char* textStart, Value& v) {
     // A name, then only blanks.
     std::size_t end = 0;
     if (!text.empty() && isNameStart(text[0])) {
@@ -113,7 +159,7 @@ bool Context::valueOf(std::string_view text, Value& v) {
         Scanner s(text);
         return parser.parse(s, v);
     }
-    SymbolName name(std::string_view(text.data(), end), text.data());
+    SymbolName name(std::string_view(text.data(), end), textStart);
     v = symbolValue(name);
     parser.noteValueOfName(name, v);
     return true;
@@ -121,15 +167,22 @@ bool Context::valueOf(std::string_view text, Value& v) {
 
 bool Context::applyFixups() {
     bool ok = true;
+    // Each fixup's text, scopes and nameless labels follow those of the one before.
+    const char* const textStart = fixupText.data();
+    const char* nextText = textStart;
+    const std::uint32_t* scopes = fixupScopes.data();
+    const KeptNamelessUse* nameless = fixupNameless.data();
     for (std::size_t i = 0; i < fixups.size(); ++i) {
         const Fixup& f = fixups[i];
-        enterScopes(fixupScopes.data() + f.scopes, f.scopeCount, f.localScope,
-                    static_cast<std::int64_t>(f.address));
-        resolvingNameless = fixupNameless.data() + f.nameless;
+        enterScopes(scopes, f.scopeCount, f.localScope, static_cast<std::int64_t>(f.address));
+        scopes += f.scopeCount;
+        resolvingNameless = nameless;
         resolvingNamelessCount = f.namelessCount;
-        const std::string_view text(fixupText.data() + f.text, f.textLength);
+        nameless += f.namelessCount;
+        const std::string_view text(nextText, f.textLength);
+        nextText += f.textLength;
         Value v;
-        ok = valueOf(text, v) && v.known;
+        ok = valueOf(text, textStart, v) && v.known;
         std::int64_t n = v.number;
         if (ok && f.kind == Fixup::Kind::Relative) n -= static_cast<std::int64_t>(f.address) + 2;
         ok = ok && fits(f.kind, n);

@@ -64,7 +64,8 @@ struct SymbolName {
     }
     static std::uint64_t headWithin(std::string_view n, const char* textStart) {
         const char* end = n.data() + n.size();
-        if (LITTLE_ENDIAN_WORDS && n.size() < 8 && n.size() > 0 && end - textStart >= 8) {
+        // One unsigned comparison for 1 to 7 bytes.
+        if (LITTLE_ENDIAN_WORDS && n.size() - 1 < 7 && end - textStart >= 8) {
             // The bytes before the name are in the word's low end: shifted out.
             return load(end - 8) >> (8 * (8 - n.size()));
         }

@@ -92,6 +92,34 @@ void Context::labelDefinedTwice(std::string_view name, const Symbol& earlier) {
 }
 
 void Context::defineLabel(std::string_view name) {
+    // Most labels: outside expansions, in a program without EQU, made or found in a table
+    // with room. No call on that path, so little to save and restore.
+    if (expansionFrames > 0 || !equs.empty() || symbols.size() >= MAX_SYMBOLS) [[unlikely]]
+        return defineLabelSlowly(name);
+    const bool local = name[0] == '@';
+    const SymbolName key(name);
+    const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(address));
+    auto fresh = [&] {
+        return Symbol{value, true, SymbolKind::Label, false, pass, current.fileId, current.line, 0,
+                      0,     0};
+    };
+    bool made = false;
+    Symbol* sym = symbols.obtainQuickly(local ? localScope : 0, key, fresh, made);
+    if (sym == nullptr) [[unlikely]]
+        return defineLabelSlowly(name);
+    if (!made) {
+        if (sym->definedPass == pass) return labelDefinedTwice(name, *sym);
+        sym->value = value;
+        sym->known = true;
+        sym->kind = SymbolKind::Label;
+        sym->definedPass = pass;
+        sym->fileId = current.fileId;
+        sym->line = current.line;
+    }
+    if (!local) localScope = ++scopeCounter;
+}
+
+void Context::defineLabelSlowly(std::string_view name) {
     const bool local = name[0] == '@';
     Frame* const expansion = expansionFrames > 0 ? &innermostExpansion() : nullptr;
     const std::uint32_t scope = expansion != nullptr ? expansion->scope : local ? localScope : 0;

@@ -33,8 +33,10 @@ void SymbolTable::grow() {
     }
     // Value-initialised, so all empty: a plain loop of stores, where filling a vector with a
     // copy of an empty slot costs more.
-    std::unique_ptr<Slot[]> old = std::exchange(slots_, std::make_unique<Slot[]>(count));
+    std::unique_ptr<Slot[]> old = std::exchange(ownedSlots_, std::make_unique<Slot[]>(count));
+    slots_ = ownedSlots_.get();
     slotMask_ = count - 1;
+    growAt_ = count / 2;
     for (std::size_t k = 0; k < oldCount; ++k) {
         const Slot s = old[k];
         if (s.entry == 0) continue;
@@ -71,33 +73,6 @@ void SymbolTable::copyName(std::string_view name, char* to) {
         return;
     }
     std::copy(name.begin(), name.end(), to);
-}
-
-Symbol& SymbolTable::obtain(std::uint32_t scope, const SymbolName& name) {
-    if ((count_ + 1) * 2 > slotCount()) grow();  // at most half full: short probes
-    const std::uint32_t hash = hashOf(scope, name);
-    Slot* slot = slotFor(scope, name, hash);
-    if (slot->entry != 0) return entry(slot->entry - 1).symbol;
-    return add(*slot, hash, scope, name);
-}
-
-inline Symbol& SymbolTable::add(Slot& slot, std::uint32_t hash, std::uint32_t scope,
-                                const SymbolName& name) {
-    if (nextEntry_ == chunkEnd_) addChunk();
-    Entry* e = new (nextEntry_++)
-        Entry{nullptr, name.head, static_cast<std::uint32_t>(name.text.size()), scope, Symbol{}};
-    // A name that fits the head is spelled by it (its first byte lowest, so first in memory
-    // on a little-endian machine): nothing to copy.
-    const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
-    e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
-    slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
-    if (scope != 0) {  // the global scope has a symbol once the table has one
-        const std::size_t word = scope >> 6;
-        if (word >= scopeUsed_.size()) addScopeWords(word);
-        scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
-        if (scope > highestScope_) highestScope_ = scope;
-    }
-    return e->symbol;
 }
 
 void SymbolTable::addChunk() {
@@ -154,6 +129,7 @@ void NamelessLabels::define(std::string_view spelling, std::int32_t address) {
         spellings_.push_back(std::make_unique<Spelling>(Spelling{std::string(spelling), {}}));
         index_.add(spellings_.back()->text, &spellings_.back()->list);
         found = &spellings_.back()->list;
+        if (spelling.size() == 1) lone_[spelling[0] == '+'] = found;
     }
     List& list = *found;
     std::uint32_t k = list.seen++;

@@ -8,8 +8,10 @@
 // what decides whether another pass is needed.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,9 @@ class SymbolTable {
     // The symbol, or nullptr when the scope never had that name. Pointers stay valid for the
     // table's whole life.
     [[gnu::always_inline]] Symbol* find(std::uint32_t scope, const SymbolName& name) {
-        if (!mayHave(scope)) return nullptr;
+        // The global scope's probe needs no test first: before the first symbol there is one
+        // empty slot to find.
+        if (scope != 0 && !mayHave(scope)) return nullptr;
         const std::uint32_t hash = hashOf(scope, name);
         const std::size_t mask = slotMask_;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -59,6 +63,41 @@ class SymbolTable {
             if (matches(e, scope, name)) return &e.symbol;
         }
     }
+    // The same for a label line's definition, with no call: a missing symbol is made as
+    // fresh() gives it, and made says so. nullptr, with nothing changed, for a name longer
+    // than the head or when making it needs more room: obtain does those.
+    template <class Fresh>
+    [[gnu::always_inline]] Symbol* obtainQuickly(std::uint32_t scope, const SymbolName& name,
+                                                 Fresh&& fresh, bool& made) {
+        const std::size_t length = name.text.size();
+        if (growAt_ == 0 || length > 8 || std::endian::native != std::endian::little) [[unlikely]]
+            return nullptr;
+        const std::uint32_t hash = hashOf(scope, name);
+        const std::size_t mask = slotMask_;
+        Slot* slot;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            slot = &slots_[i];
+            if (slot->entry == 0) break;
+            if (slot->hash != hash) continue;
+            Entry& e = entry(slot->entry - 1);
+            // A name that fits the head is told apart by it, its length and its scope.
+            if (e.head == name.head && e.lengthAndScope == lengthAndScope(length, scope))
+                return &e.symbol;
+        }
+        if (count_ >= growAt_ || nextEntry_ == chunkEnd_ ||
+            (scope != 0 && (scope >> 6) >= scopeUsed_.size())) [[unlikely]]
+            return nullptr;
+        Entry* e =
+            new (nextEntry_++) Entry{nullptr, name.head, lengthAndScope(length, scope), fresh()};
+        e->name = reinterpret_cast<const char*>(&e->head);
+        *slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
+        if (scope != 0) {  // there is room for its bit
+            scopeUsed_[scope >> 6] |= std::uint64_t{1} << (scope & 63);
+            if (scope > highestScope_) highestScope_ = scope;
+        }
+        made = true;
+        return &e->symbol;
+    }
     // Whether the scope ever had a symbol (the global one: whether any scope had).
     bool mayHave(std::uint32_t scope) const {
         if (scope == 0) return count_ != 0;
@@ -68,8 +107,16 @@ class SymbolTable {
     // The highest scope but the global one that has ever had a symbol (0 when none has): no
     // scope above it has any.
     std::uint32_t highestScope() const { return highestScope_; }
-    // The symbol, created without a value when missing.
-    Symbol& obtain(std::uint32_t scope, const SymbolName& name);
+    // The symbol, created without a value when missing. Inline: a label line is little more
+    // than this.
+    [[gnu::always_inline]] Symbol& obtain(std::uint32_t scope, const SymbolName& name) {
+        if (count_ >= growAt_) [[unlikely]]
+            grow();  // at most half full: short probes
+        const std::uint32_t hash = hashOf(scope, name);
+        Slot* slot = slotFor(scope, name, hash);
+        if (slot->entry != 0) return entry(slot->entry - 1).symbol;
+        return add(*slot, hash, scope, name);
+    }
     Symbol* find(std::uint32_t scope, std::string_view name) {
         return find(scope, SymbolName(name));
     }
@@ -88,7 +135,7 @@ class SymbolTable {
     const Symbol* firstMoved(std::string_view& name) {
         if (firstMoved_ == 0) return nullptr;
         const Entry& e = entry(firstMoved_ - 1);
-        name = std::string_view(e.name, e.length);
+        name = std::string_view(e.name, static_cast<std::uint32_t>(e.lengthAndScope));
         return &e.symbol;
     }
     std::size_t size() const { return count_; }
@@ -102,12 +149,14 @@ class SymbolTable {
     // touches an entry; entries in chunks that never move, names longer than the head in
     // blocks of their own.
     struct Entry {
-        const char* name;    // into a name block, or at head
-        std::uint64_t head;  // as SymbolName::head
-        std::uint32_t length;
-        std::uint32_t scope;
+        const char* name;              // into a name block, or at head
+        std::uint64_t head;            // as SymbolName::head
+        std::uint64_t lengthAndScope;  // compared at once
         Symbol symbol;
     };
+    static std::uint64_t lengthAndScope(std::size_t length, std::uint32_t scope) {
+        return static_cast<std::uint32_t>(length) | std::uint64_t{scope} << 32;
+    }
     struct Slot {
         std::uint32_t hash;
         std::uint32_t entry;  // entry number + 1; 0 is empty
@@ -134,9 +183,11 @@ class SymbolTable {
         }
     }
     // Most names fit the head; the bytes after it are compared only for longer ones.
-    static bool matches(const Entry& e, std::uint32_t scope, const SymbolName& name) {
-        return e.head == name.head && e.scope == scope && e.length == name.text.size() &&
-               (e.length <= 8 || sameTail(e.name, name.text.data(), e.length));
+    [[gnu::always_inline]] static bool matches(const Entry& e, std::uint32_t scope,
+                                               const SymbolName& name) {
+        const std::size_t length = name.text.size();
+        return e.head == name.head && e.lengthAndScope == lengthAndScope(length, scope) &&
+               (length <= 8 || sameTail(e.name, name.text.data(), length));
     }
     static bool sameTail(const char* a, const char* b, std::size_t n) {
         for (std::size_t i = 8; i < n; ++i) {
@@ -144,10 +195,29 @@ class SymbolTable {
         }
         return true;
     }
-    std::size_t slotCount() const { return slots_ ? slotMask_ + 1 : 0; }
+    std::size_t slotCount() const { return ownedSlots_ ? slotMask_ + 1 : 0; }
     [[gnu::noinline]] void grow();
     // A new entry for the name in the empty slot, with a symbol without a value.
-    Symbol& add(Slot& slot, std::uint32_t hash, std::uint32_t scope, const SymbolName& name);
+    [[gnu::always_inline]] Symbol& add(Slot& slot, std::uint32_t hash, std::uint32_t scope,
+                                       const SymbolName& name) {
+        if (nextEntry_ == chunkEnd_) [[unlikely]]
+            addChunk();
+        Entry* e = new (nextEntry_++)
+            Entry{nullptr, name.head, lengthAndScope(name.text.size(), scope), Symbol{}};
+        // A name that fits the head is spelled by it (its first byte lowest, so first in
+        // memory on a little-endian machine): nothing to copy.
+        const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
+        e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
+        slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
+        if (scope != 0) noteScope(scope);  // the global scope has a symbol once the table has one
+        return e->symbol;
+    }
+    void noteScope(std::uint32_t scope) {
+        const std::size_t word = scope >> 6;
+        if (word >= scopeUsed_.size()) addScopeWords(word);
+        scopeUsed_[word] |= std::uint64_t{1} << (scope & 63);
+        if (scope > highestScope_) highestScope_ = scope;
+    }
     [[gnu::noinline]] void addChunk();
     [[gnu::noinline]] void addScopeWords(std::size_t word);
     [[gnu::noinline]] const char* keep(std::string_view name);
@@ -162,11 +232,14 @@ class SymbolTable {
     Entry* nextEntry_ = nullptr;  // in the last chunk, up to chunkEnd_
     Entry* chunkEnd_ = nullptr;
     std::size_t count_ = 0;
+    std::size_t growAt_ = 0;  // half the slots
     std::uint64_t digest_ = 0;
     std::size_t firstMoved_ = 0;  // entry number + 1
-    // slotMask_ + 1 of them, none before the first symbol.
-    std::unique_ptr<Slot[]> slots_;
+    // slotMask_ + 1 of them; before the first symbol only noSlots_, which is never written.
+    Slot* slots_ = noSlots_;
+    std::unique_ptr<Slot[]> ownedSlots_;
     std::size_t slotMask_ = 0;
+    inline static Slot noSlots_[1] = {};
     std::size_t expected_ = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
     std::vector<std::unique_ptr<char[]>> longNames_;
@@ -203,11 +276,17 @@ class NamelessLabels {
         std::string text;
         List list;
     };
-    // The list of a spelling, or nullptr: by the index that macro names use, a hash and a probe
-    // or two, where a map of strings would compare the bytes of every spelling it finds.
-    List* find(std::string_view spelling) const { return index_.find(spelling); }
+    // The list of a spelling, or nullptr: "-" and "+", the commonest by far, at once; the rest
+    // by the index that macro names use, a hash and a probe or two, where a map of strings
+    // would compare the bytes of every spelling it finds.
+    List* find(std::string_view spelling) const {
+        if (spelling.size() == 1 && (spelling[0] == '-' || spelling[0] == '+'))
+            return lone_[spelling[0] == '+'];
+        return index_.find(spelling);
+    }
     std::vector<std::unique_ptr<Spelling>> spellings_;  // where the index's names stay
     NameIndex<List> index_;
+    List* lone_[2] = {nullptr, nullptr};  // of "-" and "+", once made
     bool changed_ = false;
 };
 

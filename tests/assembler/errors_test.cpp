@@ -112,6 +112,12 @@ TEST(AssemblerErrors, Symbols) {
         {"l: nop\nl: nop", "2: 'l' is already defined at test.asm:1\n"},
         {"x = 1\nx: nop", "2: 'x' is already defined at test.asm:1\n"},
         {"l: nop\nl = 2", "2: 'l' is already defined at test.asm:1 as a label\n"},
+        // Names that fit the head of an entry and ones that do not, global and local.
+        {"eight_ch: nop\neight_ch: nop", "2: 'eight_ch' is already defined at test.asm:1\n"},
+        {"nine_char: nop\nnine_char: nop", "2: 'nine_char' is already defined at test.asm:1\n"},
+        {"a:\n@loop: nop\n@loop: nop", "3: '@loop' is already defined at test.asm:2\n"},
+        {"a:\n@a_long_loop: nop\n@a_long_loop: nop",
+         "3: '@a_long_loop' is already defined at test.asm:2\n"},
         {"x equ 1\nx equ 2", "2: 'x' is already defined with EQU\n"},
         {"x: equ 2", "1: EQU needs the name right before it: name EQU text\n"},
         {"x = 1\nx equ 2", "2: 'x' is already defined\n"},

@@ -96,6 +96,41 @@ TEST(AssemblerPasses, OnePassWhenNoSizeHangsOnALaterValue) {
     }
 }
 
+// Uses of names of every length up to 20 (the kept texts are copied in pieces that change at
+// 2, 4, 8 and 16 bytes), some in a REPT or beside a nameless label, so that each fixup's text,
+// scopes and nameless labels must be found after those of the one before. Defined after their
+// uses, they are filled in at the end of the first pass: the bytes are those of the same
+// program with the definitions first.
+TEST(AssemblerPasses, ValuesFilledInLaterAreThoseOfTheirOwnText) {
+    const std::string letters = "abcdefghijklmnopqrst";
+    std::string uses = " org $8000\n";
+    std::string definitions;
+    for (std::size_t n = 1; n <= letters.size(); ++n) {
+        const std::string name = letters.substr(0, n);
+        switch (n % 4) {
+            case 0:
+                uses += " jmp " + name + "\n";
+                break;
+            case 1:
+                uses += " dw " + name + "+1, " + name + "\n";
+                break;
+            case 2:
+                uses += " rept 2\n lda " + name + ",x\n endr\n";
+                break;
+            default:
+                uses += " beq +\n dw " + name + "\n+ db <" + name + "\n";
+                break;
+        }
+        definitions += name + " = $" + std::to_string(1000 + 37 * n) + "\n";
+    }
+    asm6::AssemblyResult later = assembleSource(uses + definitions);
+    asm6::AssemblyResult first = assembleSource(definitions + uses);
+    ASSERT_TRUE(later.ok) << errorText(later);
+    ASSERT_TRUE(first.ok) << errorText(first);
+    EXPECT_EQ(toHex(later.output), toHex(first.output));
+    EXPECT_EQ(later.passes, 1);
+}
+
 TEST(AssemblerPasses, ValuesThatNeverSettleAreAnError) {
     struct Row {
         const char* source;
