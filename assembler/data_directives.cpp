@@ -384,11 +384,37 @@ void doLows(Context& ctx, Scanner& s, std::string_view) { dataList<DataKind::Low
 
 void doHighs(Context& ctx, Scanner& s, std::string_view) { dataList<DataKind::High>(ctx, s); }
 
+// The pairs of hex digits from the cursor, stored straight into the output, which has room
+// for them all when it has room for half the text left; up to the end of the operand or to
+// what is not a pair, which is left to the caller.
+void hexPairs(Context& ctx, Scanner& s) {
+    const std::string_view text = s.text();
+    const char* const d = text.data();
+    const std::size_t n = text.size();
+    std::size_t p = s.position();
+    if (ctx.inEnum || !ctx.output.fitsInRoom((n - p) / 2)) return;
+    std::uint8_t* const out = ctx.output.extendInRoom(0);  // the room after the output
+    std::size_t count = 0;
+    for (;;) {
+        while (p < n && isBlank(d[p])) ++p;
+        if (n - p < 2) break;
+        const unsigned hi = HEX_DIGIT_VALUES[static_cast<unsigned char>(d[p])];
+        const unsigned lo = HEX_DIGIT_VALUES[static_cast<unsigned char>(d[p + 1])];
+        if ((hi | lo) > 15) break;
+        out[count++] = static_cast<std::uint8_t>(hi * 16 + lo);
+        p += 2;
+    }
+    ctx.output.extendInRoom(count);
+    ctx.address += static_cast<std::int64_t>(count);
+    s.setPosition(p);
+}
+
 void doHex(Context& ctx, Scanner& s, std::string_view) {
     if (s.atEnd()) {
         ctx.definiteError("HEX needs hex digits");
         return;
     }
+    hexPairs(ctx, s);
     while (!s.atEnd()) {
         char hi = s.peek(), lo = s.peekAt(1);
         if (!isHexDigit(hi)) {
