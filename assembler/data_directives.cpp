@@ -96,6 +96,13 @@ template <DataKind KIND>
         }
     } else if constexpr (KIND == DataKind::Word) {
         if (fitsWord(n)) {
+            if (!ctx.inEnum && ctx.output.fitsInRoom(2)) {  // both bytes with one check
+                std::uint8_t* at = ctx.output.extendInRoom(2);
+                at[0] = static_cast<std::uint8_t>(n & 0xFF);
+                at[1] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+                ctx.address += 2;
+                return;
+            }
             ctx.emitByte(static_cast<std::uint8_t>(n & 0xFF));
             ctx.emitByte(static_cast<std::uint8_t>((n >> 8) & 0xFF));
             return;
@@ -303,7 +310,8 @@ template <DataKind KIND>
         ++p;
     }
     s.setPosition(p);
-    ctx.expectEnd(s);  // also after a value error: the list was read whole
+    // Anything left is reported, also after a value error: the list was read whole.
+    if (p < n && d[p] != ';') ctx.expectEnd(s);
 }
 
 template <DataKind KIND>
