@@ -193,13 +193,13 @@ struct HexRun {
 
 // The items of DB from p that are "$" and two hex digits, each followed by blanks and a ','
 // or the end of the operand: the commonest lines of a table, stored straight into the output,
-// which has room for them all when it has room for a third of the text left (each takes three
-// bytes of it).
+// which has room for them all when it has room for half the text left (each takes three bytes
+// of it).
 [[gnu::always_inline]] inline HexRun hexByteRun(Context& ctx, std::string_view text,
                                                 std::size_t p) {
     const char* const d = text.data();
     const std::size_t n = text.size();
-    if (ctx.inEnum || !ctx.output.fitsInRoom((n - p) / 3)) return {p, false};
+    if (ctx.inEnum || !ctx.output.fitsInRoom((n - p) / 2)) return {p, false};
     std::uint8_t* const out = ctx.output.extendInRoom(0);  // the room after the output
     std::size_t count = 0;
     bool ended = false;
