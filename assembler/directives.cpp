@@ -368,14 +368,29 @@ static_assert(DB_ROW < DIRECTIVE_COUNT && DW_ROW < DIRECTIVE_COUNT, "both in the
 constexpr std::uint64_t DB_LOWER = packName("DB").low | caseBits(2);
 constexpr std::uint64_t DW_LOWER = packName("DW").low | caseBits(2);
 
+// DB or DW for two bytes of a word, else nullptr: the lines of tables, without the hash.
+const Directive* dataDirective(char first, char second) {
+    const std::uint64_t lower = (static_cast<unsigned char>(first) |
+                                 std::uint64_t{static_cast<unsigned char>(second)} << 8) |
+                                caseBits(2);
+    if (lower == DB_LOWER) return &DIRECTIVES[DB_ROW];
+    if (lower == DW_LOWER) return &DIRECTIVES[DW_ROW];
+    return nullptr;
+}
+
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
-    word = withoutDot(word);
+    if (!word.empty() && word[0] == '.') {
+        if (word.size() == 3) {  // ".db", the commonest spelling
+            if (const Directive* d = dataDirective(word[1], word[2])) return d;
+        }
+        word = withoutDot(word);
+    }
     const std::size_t n = word.size();
     if (n - 1 >= LONGEST) return nullptr;  // empty (the size wraps) or too long
     const std::uint64_t low = lowBytes(word);
-    if (n == 2) {  // DB and DW, the lines of tables, without the hash
+    if (n == 2) {  // "db" and "dw"
         const std::uint64_t lower = low | caseBits(2);
         if (lower == DB_LOWER) return &DIRECTIVES[DB_ROW];
         if (lower == DW_LOWER) return &DIRECTIVES[DW_ROW];
