@@ -356,13 +356,46 @@ std::uint64_t lowBytes(std::string_view word) {
     return n == 1 ? static_cast<unsigned char>(d[0]) : 0;
 }
 
+constexpr std::size_t rowOfName(std::string_view name) {
+    std::size_t row = 0;
+    while (row < DIRECTIVE_COUNT && DIRECTIVES[row].name != name) ++row;
+    return row;
+}
+constexpr std::size_t DB_ROW = rowOfName("DB");
+constexpr std::size_t DW_ROW = rowOfName("DW");
+static_assert(DB_ROW < DIRECTIVE_COUNT && DW_ROW < DIRECTIVE_COUNT, "both in the table");
+// Their names in lower case, as a word of two bytes is with its case bits set.
+constexpr std::uint64_t DB_LOWER = packName("DB").low | caseBits(2);
+constexpr std::uint64_t DW_LOWER = packName("DW").low | caseBits(2);
+
+// DB or DW for two bytes of a word, else nullptr: the lines of tables, without the hash.
+const Directive* dataDirective(char first, char second) {
+    const std::uint64_t lower = (static_cast<unsigned char>(first) |
+                                 std::uint64_t{static_cast<unsigned char>(second)} << 8) |
+                                caseBits(2);
+    if (lower == DB_LOWER) return &DIRECTIVES[DB_ROW];
+    if (lower == DW_LOWER) return &DIRECTIVES[DW_ROW];
+    return nullptr;
+}
+
 }  // namespace
 
 const Directive* findDirective(std::string_view word) {
-    word = withoutDot(word);
+    if (!word.empty() && word[0] == '.') {
+        if (word.size() == 3) {  // ".db", the commonest spelling
+            if (const Directive* d = dataDirective(word[1], word[2])) return d;
+        }
+        word = withoutDot(word);
+    }
     const std::size_t n = word.size();
     if (n - 1 >= LONGEST) return nullptr;  // empty (the size wraps) or too long
-    const PackedName bytes{lowBytes(word), n > 8 ? static_cast<unsigned char>(word[8]) : 0u};
+    const std::uint64_t low = lowBytes(word);
+    if (n == 2) {  // "db" and "dw"
+        const std::uint64_t lower = low | caseBits(2);
+        if (lower == DB_LOWER) return &DIRECTIVES[DB_ROW];
+        if (lower == DW_LOWER) return &DIRECTIVES[DW_ROW];
+    }
+    const PackedName bytes{low, n > 8 ? static_cast<unsigned char>(word[8]) : 0u};
     const int row = HASH.rowOf(directiveKey(withCaseBits(bytes, n), n));
     if (row < 0) return nullptr;
     const PackedRow& r = PACKED[row];

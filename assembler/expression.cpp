@@ -18,7 +18,7 @@ constexpr int ADDITIVE_PRECEDENCE = 9;
 
 // Whether the character c at the cursor starts a number: a digit, "$" before a hex digit,
 // "%" before a binary one.
-inline bool startsNumber(const Scanner& s, char c) {
+[[gnu::always_inline]] inline bool startsNumber(const Scanner& s, char c) {
     if (isDigit(c)) return true;
     if (c == '$') return isHexDigit(s.peekAt(1));
     return c == '%' && (s.peekAt(1) == '0' || s.peekAt(1) == '1');

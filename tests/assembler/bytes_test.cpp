@@ -97,6 +97,28 @@ TEST(AssemblerBytes, StringsAndData) {
     });
 }
 
+// Lists whose items are read in runs ("$" and two hex digits, a number, a name, a plain
+// string) mixed with items that need the whole expression, so that every way out of a run
+// lands on the next item whole, whatever the blanks.
+TEST(AssemblerBytes, ListsOfMixedItems) {
+    checkRows({
+        {"db $01, $02,  \"AB\"", "01 02 41 42"},
+        {"db $01, $02,\t'C', $03", "01 02 43 03"},
+        {"db $01,$02 , $03 ,$04", "01 02 03 04"},
+        {"db $01, $02+1, $04", "01 03 04"},
+        {"db $01, $0203 & $FF, $1, $ab", "01 03 01 AB"},
+        {"db $01, $02 ; $03", "01 02"},
+        {"db $01, \"B\\\"C\", $02", "01 42 22 43 02"},
+        {"db $01, \"AB\"+1, \"CD\" ,$02", "01 42 43 43 44 02"},
+        {"db $01, 12, x, x:, $05\nx = 7", "01 0C 07 07 05"},
+        {"db $01, x*2, $03\nx = 2", "01 04 03"},
+        {"dw x, $1234, x+1, y\nx = $100\ny:", "00 01 34 12 01 01 08 00"},
+        {"dl x, $1234\ndh x, $1234\nx = $5678", "78 34 56 12"},
+        {"hex 0102 03 ; 04\nhex\t0a0B", "01 02 03 0A 0B"},
+        {"enum $10\ndb $01, $02, \"AB\"\ndw 1, 2\nx: ende\ndw x", "18 00"},
+    });
+}
+
 TEST(AssemblerBytes, AddressDirectives) {
     checkRows({
         {"org $10\ndb 1\norg $14\ndb 2", "01 00 00 00 02"},

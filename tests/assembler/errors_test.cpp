@@ -47,6 +47,9 @@ TEST(AssemblerErrors, ValueRanges) {
         {"dw -32769", "1: value -32769 does not fit a word\n"},
         {"fillvalue 256", "1: fill value 256 does not fit a byte\n"},
         {"dsb 2, -129", "1: fill value -129 does not fit a byte\n"},
+        {"db $01, $1FF, $02", "1: value 511 does not fit a byte\n"},
+        {"db $01, x, $02\nx = 256", "1: value 256 does not fit a byte\n"},
+        {"dw $01, x\nx = 65536", "1: value 65536 does not fit a word\n"},
         {"db 1/0", "1: division by zero\n"},
         {"db 1%0", "1: modulo by zero\n"},
         {"x = 5 / (2 - 2)", "1: division by zero\n"},
@@ -102,6 +105,14 @@ TEST(AssemblerErrors, Expressions) {
         {"hex 0G", "1: HEX expects hex digits, found 'G'\n"},
         {"hex", "1: HEX needs hex digits\n"},
         {"db", "1: missing value\n"},
+        // The same errors after items read in a run.
+        {"db $01, $02,", "1: missing value\n"},
+        {"db $01, $02 $03", "1: unexpected '$03' after the operand\n"},
+        {"db $01, $02, \"AB\" x", "1: unexpected 'x' after a string\n"},
+        {"db $01, $2G", "1: malformed number '$2G'\n"},
+        {"db $01, undefined_sym, $02", "1: undefined symbol 'undefined_sym'\n"},
+        {"hex 0102 3", "1: HEX digits must come in pairs\n"},
+        {"hex 0102 0x", "1: HEX expects hex digits, found 'x'\n"},
     });
 }
 
