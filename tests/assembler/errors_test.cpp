@@ -264,6 +264,19 @@ TEST(AssemblerErrors, TwentyDefiniteErrorsEndThePass) {
     }
 }
 
+// The same for the lines of macro expansions, which the pass loop also reads in a loop of their
+// own: the seventh call's second error ends the pass, before its third.
+TEST(AssemblerErrors, TwentyDefiniteErrorsInExpansionsEndThePass) {
+    std::string source = "macro m\n nop\n lda (\n lda (\n lda (\nendm\n";
+    for (int i = 0; i < 30; ++i) source += " m\n";
+    asm6::AssemblyResult r = assembleSource(source);
+    ASSERT_EQ(r.errors.size(), 20u);
+    EXPECT_EQ(r.errorCount, 20u);
+    EXPECT_EQ(r.errors.back().line, 4u);
+    ASSERT_EQ(r.errors.back().notes.size(), 1u);
+    EXPECT_EQ(r.errors.back().notes[0].line, 13u);
+}
+
 TEST(AssemblerErrors, ManyValueErrorsAreCountedBeyondTwenty) {
     std::string source;
     for (int i = 0; i < 30; ++i) source += "db 300\n";
