@@ -495,17 +495,20 @@ struct NameAt {
     return {q, skipBlanks(q, end)};
 }
 
-// The other operands of encodeInstruction, p on the operand: a name (or after '#' a number)
-// with '<' or '>' before it after a '#', and "+ number" or "- number" after it; apart, so that
-// the '#' path of encodeInstruction has few values to keep.
+// The other operands of encodeInstruction, p on the operand: a name or a number, perhaps with
+// '<' or '>' before it and "+ number" or "- number" after it; apart, so that the '#' path of
+// encodeInstruction has few values to keep.
+// One copy for each way the operand starts, so that each has fewer values to keep.
+enum class Prefix { None, Hash, Paren };
+template <Prefix prefix>
 [[gnu::noinline]] void encodeName(Context& ctx, const Instruction& ins, Scanner& s, const char* p) {
     const char* const begin = s.text().data();
     const char* const end = begin + s.text().size();
-    const bool hash = *p == '#', paren = *p == '(';
+    constexpr bool hash = prefix == Prefix::Hash, paren = prefix == Prefix::Paren;
     const char* const exprStart = p + (hash || paren);
     if (hash || paren) p = skipBlanks(p + 1, end);
     char byteOperator = 0;
-    if (hash && (isAt(p, end, '<') || isAt(p, end, '>'))) {
+    if (isAt(p, end, '<') || isAt(p, end, '>')) {
         byteOperator = *p;
         p = skipBlanks(p + 1, end);
     }
@@ -516,7 +519,7 @@ struct NameAt {
         ++p;
         while (p < end && isNameChar(*p)) ++p;
         length = static_cast<std::size_t>(p - start);
-        if (length == 1 && (*start & ~0x20) == 'A' && !hash && !paren &&
+        if (!hash && !paren && length == 1 && (*start & ~0x20) == 'A' &&
             ins.has(Mode::Accumulator)) {
             // "ASL A" is the accumulator; "ASL A+1" the symbol A, which parseOperand reads.
             p = skipBlanks(p, end);
@@ -530,8 +533,9 @@ struct NameAt {
             ++ctx.address;
             return;
         }
-    } else if (!hash || p >= end || (p = Scanner::commonNumberAt(p, end, number)) == nullptr) {
-        return encodeCommonOperand(ctx, ins, s);
+    } else if (p >= end || (p = Scanner::commonNumberAt(p, end, number)) == nullptr) {
+        // A nameless label, say: encodeCommonOperand would read this far and fail too.
+        return encodeOtherOperand(ctx, ins, s);
     }
     p = skipBlanks(p, end);
     std::uint32_t offset = 0;  // what "+ number" or "- number" adds
@@ -540,17 +544,17 @@ struct NameAt {
         std::int32_t n = 0;
         p = skipBlanks(p + 1, end);
         if (p >= end || (p = Scanner::commonNumberAt(p, end, n)) == nullptr) {
-            return encodeCommonOperand(ctx, ins, s);
+            return encodeOtherOperand(ctx, ins, s);  // as encodeCommonOperand would
         }
         offset = minus ? 0u - bits(n) : bits(n);
         p = skipBlanks(p, end);
     }
     const std::size_t exprLength = static_cast<std::size_t>(p - exprStart);
     OperandSyntax syntax = OperandSyntax::Direct;
-    if (hash) {
+    if constexpr (hash) {
         if (!endsOperand(p, end)) return encodeCommonOperand(ctx, ins, s);
         syntax = OperandSyntax::Immediate;
-    } else if (!paren) {
+    } else if constexpr (!paren) {
         if (end - p == 2 && p[0] == ',' && ((p[1] & ~0x20) == 'X' || (p[1] & ~0x20) == 'Y')) {
             // ",X" or ",Y" ending the line, as indexSuffixAt reads it.
             syntax = (p[1] & ~0x20) == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
@@ -662,19 +666,20 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = skipBlanks(begin + s.position(), end);
-    if (p >= end) return encodeCommonOperand(ctx, ins, s);
+    // Nothing, or a comment: encodeName may take the operand to be there.
+    if (endsOperand(p, end)) return encodeCommonOperand(ctx, ins, s);
     if (*p == '#') {
         std::int32_t number = 0;
         const char* q = p + 1;
         if (q >= end || (q = Scanner::commonNumberAt(q, end, number)) == nullptr) {
-            return encodeName(ctx, ins, s, p);
+            return encodeName<Prefix::Hash>(ctx, ins, s, p);
         }
         q = skipBlanks(q, end);
         if (!endsOperand(q, end) || !ins.has(Mode::Immediate) || !fitsByte(number) ||
             !ctx.immediateSites.roomFor(ctx.immediateSite) ||
             !ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) ||
             !ctx.instructionFitsInRoom(2)) {
-            return encodeName(ctx, ins, s, p);
+            return encodeName<Prefix::Hash>(ctx, ins, s, p);
         }
         ctx.parser.noteNumber();
         ctx.immediateSites.record(ctx.immediateSite++, true);
@@ -682,7 +687,8 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         s.setPosition(static_cast<std::size_t>(q - begin));
         return;
     }
-    return encodeName(ctx, ins, s, p);
+    if (*p == '(') return encodeName<Prefix::Paren>(ctx, ins, s, p);
+    return encodeName<Prefix::None>(ctx, ins, s, p);
 }
 
 }  // namespace asm6
