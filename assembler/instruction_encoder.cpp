@@ -265,6 +265,31 @@ constexpr unsigned shapeOf(OperandSyntax syntax, bool hash, bool forwardBefore) 
     return p < end && *p == c;
 }
 
+// A number as Scanner::commonNumber reads it, on a text ending at end, from p (before end):
+// the position after it, or nullptr. On pointers, for the common paths' cursor.
+[[gnu::always_inline]] inline const char* commonNumberAt(const char* p, const char* end,
+                                                         std::int32_t& value) {
+    std::uint32_t acc = 0;
+    std::size_t digits = 0;
+    if (*p == '$') {
+        ++p;
+        for (; p < end && digits <= 8; ++p, ++digits) {
+            std::uint8_t v = HEX_DIGIT_VALUES[static_cast<unsigned char>(*p)];
+            if (v == 0xFF) break;
+            acc = acc << 4 | v;
+        }
+        if (digits == 0 || digits > 8) return nullptr;
+    } else {
+        for (; p < end && digits <= 9 && isDigit(*p); ++p, ++digits) {
+            acc = acc * 10 + static_cast<std::uint32_t>(*p - '0');
+        }
+        if (digits == 0 || digits > 9) return nullptr;
+    }
+    if (p < end && isNameChar(*p)) return nullptr;
+    value = static_cast<std::int32_t>(acc);
+    return p;
+}
+
 // A letter read at a position, and the position after what was read.
 struct LetterAt {
     char letter;  // 0 when none
@@ -357,7 +382,7 @@ struct MemoryChoice {
             return encodeOperand(ctx, ins, shapeOf(OperandSyntax::Accumulator, false, false),
                                  Value{}, p, 0);
         }
-    } else if (p >= end || (p = Scanner::commonNumberAt(p, end, number)) == nullptr) {
+    } else if (p >= end || (p = commonNumberAt(p, end, number)) == nullptr) {
         return encodeOtherOperand(ctx, ins, s);
     }
     p = skipBlanks(p, end);
@@ -366,7 +391,7 @@ struct MemoryChoice {
         const bool minus = *p == '-';
         std::int32_t n = 0;
         p = skipBlanks(p + 1, end);
-        if (p >= end || (p = Scanner::commonNumberAt(p, end, n)) == nullptr) {
+        if (p >= end || (p = commonNumberAt(p, end, n)) == nullptr) {
             return encodeOtherOperand(ctx, ins, s);
         }
         offset = minus ? 0u - bits(n) : bits(n);
@@ -533,7 +558,7 @@ template <Prefix prefix>
             ++ctx.address;
             return;
         }
-    } else if (p >= end || (p = Scanner::commonNumberAt(p, end, number)) == nullptr) {
+    } else if (p >= end || (p = commonNumberAt(p, end, number)) == nullptr) {
         // A nameless label, say: encodeCommonOperand would read this far and fail too.
         return encodeOtherOperand(ctx, ins, s);
     }
@@ -543,7 +568,7 @@ template <Prefix prefix>
         const bool minus = *p == '-';
         std::int32_t n = 0;
         p = skipBlanks(p + 1, end);
-        if (p >= end || (p = Scanner::commonNumberAt(p, end, n)) == nullptr) {
+        if (p >= end || (p = commonNumberAt(p, end, n)) == nullptr) {
             return encodeOtherOperand(ctx, ins, s);  // as encodeCommonOperand would
         }
         offset = minus ? 0u - bits(n) : bits(n);
@@ -671,7 +696,7 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
     if (*p == '#') {
         std::int32_t number = 0;
         const char* q = p + 1;
-        if (q >= end || (q = Scanner::commonNumberAt(q, end, number)) == nullptr) {
+        if (q >= end || (q = commonNumberAt(q, end, number)) == nullptr) {
             return encodeName<Prefix::Hash>(ctx, ins, s, p);
         }
         q = skipBlanks(q, end);

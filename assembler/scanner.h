@@ -188,29 +188,6 @@ class Scanner {
     // The commonest numbers only ("$" and hex digits, decimal): true with the cursor past it,
     // false leaving the cursor for number().
     bool commonNumber(std::int32_t& value) { return pos_ < text_.size() && shortNumber(value); }
-    // The same on a text ending at end, from p (before end): the position after the number, or
-    // nullptr. It reads as shortNumber does, on pointers, for a caller whose cursor is one.
-    static const char* commonNumberAt(const char* p, const char* end, std::int32_t& value) {
-        std::uint32_t acc = 0;
-        std::size_t digits = 0;
-        if (*p == '$') {
-            ++p;
-            for (; p < end && digits <= 8; ++p, ++digits) {
-                std::uint8_t v = HEX_DIGIT_VALUES[static_cast<unsigned char>(*p)];
-                if (v == 0xFF) break;
-                acc = acc << 4 | v;
-            }
-            if (digits == 0 || digits > 8) return nullptr;
-        } else {
-            for (; p < end && digits <= 9 && isDigit(*p); ++p, ++digits) {
-                acc = acc * 10 + static_cast<std::uint32_t>(*p - '0');
-            }
-            if (digits == 0 || digits > 9) return nullptr;
-        }
-        if (p < end && isNameChar(*p)) return nullptr;
-        value = static_cast<std::int32_t>(acc);
-        return p;
-    }
     // A quoted string or character at the cursor (which is on the quote). The contents go to
     // out with backslash escapes resolved. False when the closing quote is missing.
     bool quoted(std::string& out);
