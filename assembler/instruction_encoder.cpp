@@ -336,6 +336,23 @@ struct MemoryChoice {
     return {ins.opcode(abs), 3, false};
 }
 
+// An instruction's opcode, size and the kind of its fixup, in one register.
+constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind kind) {
+    return opcode | static_cast<unsigned>(size) << 8 | static_cast<unsigned>(kind) << 16;
+}
+
+// An instruction whose value the end of the first pass fills in: the fixup kept (in the first
+// pass, outside an ENUM, with room in the output, as the caller saw), then the bytes. Out of
+// line, with arguments of a register each, so that the common path jumps to it.
+[[gnu::noinline]] void emitWithFixup(Context& ctx, unsigned packed, std::int32_t value,
+                                     const char* text, std::size_t length, bool forwardBefore) {
+    ctx.beginFixupCandidate();  // no nameless label was read: a fixup needs none listed
+    ctx.keepFixup(static_cast<Fixup::Kind>(packed >> 16), std::string_view(text, length),
+                  ctx.output.size() + 1, forwardBefore);
+    ctx.emitInstructionInRoom(static_cast<std::uint8_t>(packed & 0xFF), value,
+                              static_cast<int>((packed >> 8) & 0xFF));
+}
+
 // The shapes most operands are written in, read and, with a known value, encoded in one go:
 // one name or number, perhaps with '<' or '>' before it and "+ number" or "- number" after
 // it, after '#' or with ",X" / ",Y" or the parentheses of an indirect mode around it (where
@@ -669,6 +686,25 @@ template <Prefix prefix>
         }
     }
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
+        if (!v.known && ctx.pass == 1 && !ctx.inEnum) {
+            // The commonest unknown value, an address or branch target that the end of the
+            // pass fills in: as encodeOperand keeps it.
+            unsigned packed = 0;
+            std::int32_t placeholder = v.number;  // a branch's offset is 0 until then
+            if (syntax == OperandSyntax::Direct && ins.has(Mode::Relative)) {
+                packed = packInstruction(ins.opcode(Mode::Relative), 2, Fixup::Kind::Relative);
+                placeholder = 0;
+            } else if (syntax == OperandSyntax::Direct && ins.has(Mode::Absolute)) {
+                packed = packInstruction(ins.opcode(Mode::Absolute), 3, Fixup::Kind::Absolute);
+            }
+            const bool site = ins.has(Mode::ZeroPage);
+            if (packed != 0 && ctx.instructionFitsInRoom(static_cast<int>(packed >> 8 & 0xFF)) &&
+                (!site || ctx.zeroPageSites.roomFor(ctx.instructionSite))) {
+                if (site) ctx.zeroPageSites.record(ctx.instructionSite++, false);
+                return emitWithFixup(ctx, packed, placeholder, exprStart, exprLength,
+                                     forwardBefore);
+            }
+        }
         ctx.beginFixupCandidate();  // no nameless label was read: a fixup needs none listed
         return encodeOperand(ctx, ins, shapeOf(syntax, hash, forwardBefore), v, exprStart,
                              exprLength);
