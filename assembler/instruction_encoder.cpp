@@ -336,6 +336,16 @@ struct MemoryChoice {
     return {ins.opcode(abs), 3, false};
 }
 
+// The modes of an address, its ",X" and its ",Y" form lie in that order.
+static_assert(static_cast<int>(OperandSyntax::DirectX) ==
+                  static_cast<int>(OperandSyntax::Direct) + 1 &&
+              static_cast<int>(OperandSyntax::DirectY) ==
+                  static_cast<int>(OperandSyntax::Direct) + 2);
+static_assert(static_cast<int>(Mode::ZeroPageX) == static_cast<int>(Mode::ZeroPage) + 1 &&
+              static_cast<int>(Mode::ZeroPageY) == static_cast<int>(Mode::ZeroPage) + 2 &&
+              static_cast<int>(Mode::AbsoluteX) == static_cast<int>(Mode::Absolute) + 1 &&
+              static_cast<int>(Mode::AbsoluteY) == static_cast<int>(Mode::Absolute) + 2);
+
 // An instruction's opcode, size and the kind of its fixup, in one register.
 constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind kind) {
     return opcode | static_cast<unsigned>(size) << 8 | static_cast<unsigned>(kind) << 16;
@@ -691,13 +701,33 @@ template <Prefix prefix>
             // pass fills in: as encodeOperand keeps it.
             unsigned packed = 0;
             std::int32_t placeholder = v.number;  // a branch's offset is 0 until then
+            bool site = false;
             if (syntax == OperandSyntax::Direct && ins.has(Mode::Relative)) {
                 packed = packInstruction(ins.opcode(Mode::Relative), 2, Fixup::Kind::Relative);
                 placeholder = 0;
-            } else if (syntax == OperandSyntax::Direct && ins.has(Mode::Absolute)) {
-                packed = packInstruction(ins.opcode(Mode::Absolute), 3, Fixup::Kind::Absolute);
+            } else if (syntax >= OperandSyntax::Direct && syntax <= OperandSyntax::DirectY) {
+                // Absolute, even where zero page is there too (recorded as not fitting it).
+                const int index =
+                    static_cast<int>(syntax) - static_cast<int>(OperandSyntax::Direct);
+                const Mode abs = static_cast<Mode>(static_cast<int>(Mode::Absolute) + index);
+                site = ins.has(static_cast<Mode>(static_cast<int>(Mode::ZeroPage) + index));
+                if (ins.has(abs))
+                    packed = packInstruction(ins.opcode(abs), 3, Fixup::Kind::Absolute);
+            } else if (syntax == OperandSyntax::Immediate) {
+                if (ins.has(Mode::Immediate) && ctx.immediateSites.roomFor(ctx.immediateSite) &&
+                    ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) &&
+                    ctx.instructionFitsInRoom(2)) {
+                    ctx.immediateSites.record(ctx.immediateSite++, true);
+                    return emitWithFixup(
+                        ctx,
+                        packInstruction(ins.opcode(Mode::Immediate), 2, Fixup::Kind::Immediate),
+                        v.number, exprStart, exprLength, forwardBefore);
+                }
+            } else if (syntax >= OperandSyntax::IndirectX) {  // which the instruction has
+                const Mode mode =
+                    syntax == OperandSyntax::IndirectX ? Mode::IndirectX : Mode::IndirectY;
+                packed = packInstruction(ins.opcode(mode), 2, Fixup::Kind::ZeroPage);
             }
-            const bool site = ins.has(Mode::ZeroPage);
             if (packed != 0 && ctx.instructionFitsInRoom(static_cast<int>(packed >> 8 & 0xFF)) &&
                 (!site || ctx.zeroPageSites.roomFor(ctx.instructionSite))) {
                 if (site) ctx.zeroPageSites.record(ctx.instructionSite++, false);
