@@ -536,26 +536,14 @@ constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind ki
     ctx.emitInstructionInRoom(choice.opcode, v.number, choice.size);
 }
 
-// A name alone at p, then blanks: its end, and where the blanks end.
-struct NameAt {
-    const char* nameEnd;
-    const char* next;
-};
-[[gnu::always_inline]] inline NameAt nameAt(const char* p, const char* end) {
-    const char* q = p + 1;
-    while (q < end && isNameChar(*q)) ++q;
-    return {q, skipBlanks(q, end)};
-}
-
-// The other operands of encodeInstruction, p on the operand: a name or a number, perhaps with
-// '<' or '>' before it and "+ number" or "- number" after it; apart, so that the '#' path of
-// encodeInstruction has few values to keep.
-// One copy for each way the operand starts, so that each has fewer values to keep.
+// The other operands of encodeInstruction, p on the operand in the text from begin to end: a
+// name or a number, perhaps with '<' or '>' before it and "+ number" or "- number" after it;
+// apart, so that the '#' path of encodeInstruction has few values to keep. One copy for each
+// way the operand starts, so that each has fewer values to keep.
 enum class Prefix { None, Hash, Paren };
 template <Prefix prefix>
-[[gnu::noinline]] void encodeName(Context& ctx, const Instruction& ins, Scanner& s, const char* p) {
-    const char* const begin = s.text().data();
-    const char* const end = begin + s.text().size();
+[[gnu::noinline]] void encodeName(Context& ctx, const Instruction& ins, Scanner& s, const char* p,
+                                  const char* const begin, const char* const end) {
     constexpr bool hash = prefix == Prefix::Hash, paren = prefix == Prefix::Paren;
     const char* const exprStart = p + (hash || paren);
     if (hash || paren) p = skipBlanks(p + 1, end);
@@ -763,14 +751,14 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         std::int32_t number = 0;
         const char* q = p + 1;
         if (q >= end || (q = commonNumberAt(q, end, number)) == nullptr) {
-            return encodeName<Prefix::Hash>(ctx, ins, s, p);
+            return encodeName<Prefix::Hash>(ctx, ins, s, p, begin, end);
         }
         q = skipBlanks(q, end);
         if (!endsOperand(q, end) || !ins.has(Mode::Immediate) || !fitsByte(number) ||
             !ctx.immediateSites.roomFor(ctx.immediateSite) ||
             !ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) ||
             !ctx.instructionFitsInRoom(2)) {
-            return encodeName<Prefix::Hash>(ctx, ins, s, p);
+            return encodeName<Prefix::Hash>(ctx, ins, s, p, begin, end);
         }
         ctx.parser.noteNumber();
         ctx.immediateSites.record(ctx.immediateSite++, true);
@@ -778,8 +766,8 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
         s.setPosition(static_cast<std::size_t>(q - begin));
         return;
     }
-    if (*p == '(') return encodeName<Prefix::Paren>(ctx, ins, s, p);
-    return encodeName<Prefix::None>(ctx, ins, s, p);
+    if (*p == '(') return encodeName<Prefix::Paren>(ctx, ins, s, p, begin, end);
+    return encodeName<Prefix::None>(ctx, ins, s, p, begin, end);
 }
 
 }  // namespace asm6
