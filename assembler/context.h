@@ -228,10 +228,19 @@ class Context final : public SymbolSource {
     void emitBytes(const std::uint8_t* bytes, std::size_t count);
     // An instruction of size 2 or 3: the opcode, then the low and the high byte of value.
     [[gnu::always_inline]] void emitInstruction(std::uint8_t opcode, std::int32_t value, int size) {
-        if (inEnum || !output.fitsInRoom(static_cast<std::size_t>(size))) [[unlikely]] {
+        if (!instructionFitsInRoom(size)) [[unlikely]] {
             emitInstructionSlowly(opcode, value, size);
             return;
         }
+        emitInstructionInRoom(opcode, value, size);
+    }
+    // The same in two steps: whether the bytes go straight to the output, and then, where
+    // they do, storing them.
+    bool instructionFitsInRoom(int size) const {
+        return !inEnum && output.fitsInRoom(static_cast<std::size_t>(size));
+    }
+    [[gnu::always_inline]] void emitInstructionInRoom(std::uint8_t opcode, std::int32_t value,
+                                                      int size) {
         std::uint8_t* at = output.extendInRoom(static_cast<std::size_t>(size));
         at[0] = opcode;
         at[1] = static_cast<std::uint8_t>(value & 0xFF);

@@ -11,8 +11,6 @@
 
 namespace asm6 {
 
-class Context;
-
 enum class OperandSyntax {
     None,         // nothing: implied, or accumulator for ASL/LSR/ROL/ROR
     Accumulator,  // A
@@ -33,13 +31,6 @@ struct Operand {
 };
 
 enum class OperandStatus { Ok, ExpressionFailed, Malformed };
-
-// The shapes most operands are written in, read in one go: one name or number, perhaps with
-// '<' or '>' before it and "+ number" or "- number" after it, after '#' or with ",X" / ",Y" or
-// the parentheses of an indirect mode around it (where the instruction has that mode), and
-// nothing (implied) or "A" alone. False, with nothing looked up and the cursor where it was,
-// for anything else: parseOperand reads that.
-bool readCommonOperand(Scanner& s, Context& ctx, const Instruction& instruction, Operand& operand);
 
 // Reads the operand at the cursor up to the end of the line. Parentheses that fill the whole
 // operand mean indirect only where the instruction has that mode; elsewhere they just group.

@@ -24,6 +24,23 @@ class SiteChoices {
         return large_[site] == 0;
     }
 
+    // The same in two steps, for a caller that may still turn back after the first: whether
+    // the site is recorded without growing the room, and what keepsSmall would answer; then
+    // record, only where roomFor(site).
+    [[gnu::always_inline]] bool roomFor(std::size_t site) const {
+        return site < seen_ || seen_ != room_;
+    }
+    [[gnu::always_inline]] bool wouldKeepSmall(std::size_t site, bool fits) const {
+        return fits && (site >= seen_ || large_[site] == 0);
+    }
+    [[gnu::always_inline]] void record(std::size_t site, bool fits) {
+        if (site >= seen_) {
+            large_[seen_++] = fits ? 0 : 1;
+        } else if (!fits) {
+            large_[site] = 1;
+        }
+    }
+
   private:
     [[gnu::noinline]] void grow() {
         std::size_t room = std::max<std::size_t>(1024, room_ * 2);

@@ -131,6 +131,49 @@ TEST(AssemblerPasses, ValuesFilledInLaterAreThoseOfTheirOwnText) {
     EXPECT_EQ(later.passes, 1);
 }
 
+// Each common shape of operand, with its value known when met, filled in at the end of the
+// first pass, or (in an ENUM, which keeps no fixups) worked out by a second pass: the bytes of
+// the mode the value and the instruction's row give, and no more passes than that needs.
+TEST(AssemblerPasses, EveryCommonOperandShapeWithKnownAndLaterValues) {
+    struct Row {
+        const char* source;
+        const char* expected;
+        int passes;
+        std::size_t warnings;
+    };
+    for (const Row& row : std::vector<Row>{
+             // Later values after '#', with ",X" and ",Y", in both indirect forms, as branch
+             // targets, and where only zero page has the index.
+             // (The first line records a choice between zero page and absolute, as programs
+             // mostly have before a '#' of a later value.)
+             {" lda 5\n ldx #<data\n ldy #>data\n cmp #data-2\n rts\ndata:",
+              "A5 05 A2 09 A0 00 C9 07 60", 1, 0},
+             {" lda data,x\n sta data+1,y\n ldx data,y\n inc data,x\ndata:",
+              "BD 0C 00 99 0D 00 BE 0C 00 FE 0C 00", 1, 0},
+             {" lda (zp,x)\n sta (zp),y\n lda ( zp ),y\n jmp (vec)\nzp = $12\nvec = $1234",
+              "A1 12 91 12 B1 12 6C 34 12", 1, 0},
+             {" stx zp,y\n sty zp,x\n lda zp-1\nzp = $20", "96 20 94 20 AD 1F 00", 1, 0},
+             {" bne later\n bcs later+1\nlater: rts", "D0 02 B0 01 60", 1, 0},
+             {" enum $10\n lda later,x\nhere:\n ende\n dw here\nlater = $20", "13 00", 2, 0},
+             // Known values: numbers, names, offsets, '<' and '>', the accumulator.
+             {" lda $10,x\n lda $1234,y\n ldx #$4B\n asl a\n lda #<$1234+1\n lda #>$1234\n"
+              " adc 10\n ora (2),y",
+              "B5 10 B9 34 12 A2 4B 0A A9 35 A9 12 65 0A 11 02", 1, 0},
+             {"tab = $40\n lda tab+1,x\n sta tab-$40\n eor (tab+2,x)\n jmp tab+$1000",
+              "B5 41 85 00 41 42 4C 40 10", 1, 0},
+             {"back: nop\n bne back\n jmp back+1\n lda back,x\n lda back,y",
+              "EA D0 FD 4C 01 00 B5 00 B9 00 00", 1, 0},
+             // An immediate value wider than a byte: a memory operand, with a warning.
+             {" lda #$1234\n ldx #300", "AD 34 12 AE 2C 01", 1, 2},
+         }) {
+        asm6::AssemblyResult r = assembleSource(row.source);
+        EXPECT_TRUE(r.ok) << row.source << "\n" << errorText(r);
+        EXPECT_EQ(toHex(r.output), toHex(hexBytes(row.expected))) << row.source;
+        EXPECT_EQ(r.passes, row.passes) << row.source;
+        EXPECT_EQ(r.warnings.size(), row.warnings) << row.source;
+    }
+}
+
 TEST(AssemblerPasses, ValuesThatNeverSettleAreAnError) {
     struct Row {
         const char* source;
