@@ -369,8 +369,11 @@ class Context final : public SymbolSource {
     std::size_t fixupTextUsed = 0;
     std::vector<std::uint32_t> fixupScopes;
     std::vector<KeptNamelessUse> fixupNameless;
-    std::vector<NamelessUse> namelessUses;               // of the expression being read
-    const KeptNamelessUse* resolvingNameless = nullptr;  // while a fixup is worked out
+    std::vector<NamelessUse> namelessUses;  // of the expression being read
+    // While a fixup is worked out: the nameless labels its line meant, and none but those (a
+    // '-' with none before the line kept nothing, and must not find a later one).
+    bool resolvingFixup = false;
+    const KeptNamelessUse* resolvingNameless = nullptr;
     std::size_t resolvingNamelessCount = 0;
     // Starts reading an operand that may become a fixup; gives the state to hand back.
     bool beginFixupCandidate() {

@@ -172,6 +172,7 @@ bool Context::applyFixups() {
     const char* nextText = textStart;
     const std::uint32_t* scopes = fixupScopes.data();
     const KeptNamelessUse* nameless = fixupNameless.data();
+    resolvingFixup = true;
     for (std::size_t i = 0; i < fixups.size(); ++i) {
         const Fixup& f = fixups[i];
         enterScopes(scopes, f.scopeCount, f.localScope, static_cast<std::int64_t>(f.address));
@@ -203,6 +204,7 @@ bool Context::applyFixups() {
                 break;
         }
     }
+    resolvingFixup = false;
     resolvingNameless = nullptr;
     resolvingNamelessCount = 0;
     leaveScopes();

@@ -30,7 +30,7 @@ bool Context::isNamelessSpelling(std::string_view spelling) {
 Value Context::nameless(std::string_view spelling) {
     sawNameless = true;
     bool back = spelling[0] == '-';
-    if (resolvingNameless != nullptr) {  // a fixup: the labels the line meant then
+    if (resolvingFixup) {  // the labels the line meant then
         for (std::size_t i = 0; i < resolvingNamelessCount; ++i) {
             const KeptNamelessUse& use = resolvingNameless[i];
             if (std::string_view(fixupText).substr(use.text, use.length) == spelling) {

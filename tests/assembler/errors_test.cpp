@@ -135,6 +135,13 @@ TEST(AssemblerErrors, Symbols) {
         {"a equ b\nb equ a\ndb a",
          "3: EQU replacement does not end (does an EQU refer to itself?)\n"},
         {"bne -", "1: no nameless label '-' before this line\n"},
+        // A '-' defined only after the line is no target for it, whether or not the program
+        // has other nameless uses to fill in at the end of the first pass.
+        {"bne -\n nop\n-\n rts", "1: no nameless label '-' before this line\n"},
+        {"bne -\n-\n bne -", "1: no nameless label '-' before this line\n"},
+        {"jmp --\n--\n nop", "1: no nameless label '--' before this line\n"},
+        {"dw -loop\n-loop: rts", "1: no nameless label '-loop' before this line\n"},
+        {"beq +\n bne -\n+\n-", "2: no nameless label '-' before this line\n"},
         {"bne +", "1: no nameless label '+' after this line\n"},
         {"a:\n@x: nop\nb:\n jmp @x", "4: undefined symbol '@x'\n"},
         {"macro m\nin: nop\nendm\n m\n jmp in", "5: undefined symbol 'in'\n"},
