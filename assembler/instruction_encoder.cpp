@@ -336,6 +336,57 @@ struct MemoryChoice {
     return {ins.opcode(abs), 3, false};
 }
 
+// A known value in a common shape, as encodeOperand would encode it: emitted at once after '#'
+// and for a branch (true), else the memory mode to emit, in choice; a size of 0 there leaves the
+// value to encodeOperand.
+[[gnu::always_inline]] inline bool encodeKnown(Context& ctx, const Instruction& ins,
+                                               OperandSyntax syntax, std::int32_t value,
+                                               MemoryChoice& choice) {
+    switch (syntax) {
+        case OperandSyntax::Immediate:
+            if (ins.has(Mode::Immediate) && fitsByte(value) &&
+                ctx.immediateSites.roomFor(ctx.immediateSite) &&
+                ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) &&
+                ctx.instructionFitsInRoom(2)) {
+                ctx.immediateSites.record(ctx.immediateSite++, true);
+                ctx.emitInstructionInRoom(ins.opcode(Mode::Immediate), value, 2);
+                return true;
+            }
+            break;
+        case OperandSyntax::Direct:
+            if (ins.has(Mode::Relative)) {
+                const std::int64_t branch = static_cast<std::int64_t>(value) - (ctx.address + 2);
+                if (fitsBranchOffset(branch) && ctx.instructionFitsInRoom(2)) {
+                    ctx.emitInstructionInRoom(ins.opcode(Mode::Relative),
+                                              static_cast<std::int32_t>(branch), 2);
+                    return true;
+                }
+                break;
+            }
+            choice = chooseMemory(ctx, ins, value, Mode::ZeroPage, Mode::Absolute);
+            break;
+        case OperandSyntax::DirectX:
+            choice = chooseMemory(ctx, ins, value, Mode::ZeroPageX, Mode::AbsoluteX);
+            break;
+        case OperandSyntax::DirectY:
+            choice = chooseMemory(ctx, ins, value, Mode::ZeroPageY, Mode::AbsoluteY);
+            break;
+        case OperandSyntax::Indirect:
+            if (inRange(value, 0xFFFF)) choice = {ins.opcode(Mode::Indirect), 3, false};
+            break;
+        case OperandSyntax::IndirectX:  // which the instruction has, as its reader checked
+            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectX), 2, false};
+            break;
+        case OperandSyntax::IndirectY:
+            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectY), 2, false};
+            break;
+        case OperandSyntax::None:
+        case OperandSyntax::Accumulator:
+            break;  // taken before
+    }
+    return false;
+}
+
 // The modes of an address, its ",X" and its ",Y" form lie in that order.
 static_assert(static_cast<int>(OperandSyntax::DirectX) ==
                   static_cast<int>(OperandSyntax::Direct) + 1 &&
@@ -482,51 +533,7 @@ constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind ki
 
     // A known value, as encodeOperand would encode it.
     MemoryChoice choice{0, 0, false};
-    if (v.known) {
-        switch (syntax) {
-            case OperandSyntax::Immediate:
-                if (ins.has(Mode::Immediate) && fitsByte(v.number) &&
-                    ctx.immediateSites.roomFor(ctx.immediateSite) &&
-                    ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) &&
-                    ctx.instructionFitsInRoom(2)) {
-                    ctx.immediateSites.record(ctx.immediateSite++, true);
-                    ctx.emitInstructionInRoom(ins.opcode(Mode::Immediate), v.number, 2);
-                    return;
-                }
-                break;
-            case OperandSyntax::Direct:
-                if (ins.has(Mode::Relative)) {
-                    const std::int64_t branch =
-                        static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (fitsBranchOffset(branch) && ctx.instructionFitsInRoom(2)) {
-                        ctx.emitInstructionInRoom(ins.opcode(Mode::Relative),
-                                                  static_cast<std::int32_t>(branch), 2);
-                        return;
-                    }
-                    break;
-                }
-                choice = chooseMemory(ctx, ins, v.number, Mode::ZeroPage, Mode::Absolute);
-                break;
-            case OperandSyntax::DirectX:
-                choice = chooseMemory(ctx, ins, v.number, Mode::ZeroPageX, Mode::AbsoluteX);
-                break;
-            case OperandSyntax::DirectY:
-                choice = chooseMemory(ctx, ins, v.number, Mode::ZeroPageY, Mode::AbsoluteY);
-                break;
-            case OperandSyntax::Indirect:
-                if (inRange(v.number, 0xFFFF)) choice = {ins.opcode(Mode::Indirect), 3, false};
-                break;
-            case OperandSyntax::IndirectX:  // which the instruction has, as read above
-                if (inRange(v.number, 0xFF)) choice = {ins.opcode(Mode::IndirectX), 2, false};
-                break;
-            case OperandSyntax::IndirectY:
-                if (inRange(v.number, 0xFF)) choice = {ins.opcode(Mode::IndirectY), 2, false};
-                break;
-            case OperandSyntax::None:
-            case OperandSyntax::Accumulator:
-                break;  // taken above
-        }
-    }
+    if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
         ctx.beginFixupCandidate();  // no nameless label was read: a fixup needs none listed
         return encodeOperand(ctx, ins, shapeOf(syntax, hash, forwardBefore), v, exprStart,
@@ -643,46 +650,7 @@ template <Prefix prefix>
     v.number = wrap(bits(v.number) + offset);
     s.setPosition(static_cast<std::size_t>(p - begin));
     MemoryChoice choice{0, 0, false};
-    if (v.known) {
-        switch (syntax) {
-            case OperandSyntax::Immediate:
-                if (ins.has(Mode::Immediate) && fitsByte(v.number) &&
-                    ctx.immediateSites.roomFor(ctx.immediateSite) &&
-                    ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) &&
-                    ctx.instructionFitsInRoom(2)) {
-                    ctx.immediateSites.record(ctx.immediateSite++, true);
-                    ctx.emitInstructionInRoom(ins.opcode(Mode::Immediate), v.number, 2);
-                    return;
-                }
-                break;
-            case OperandSyntax::Direct:
-                if (ins.has(Mode::Relative)) {
-                    const std::int64_t branch =
-                        static_cast<std::int64_t>(v.number) - (ctx.address + 2);
-                    if (fitsBranchOffset(branch) && ctx.instructionFitsInRoom(2)) {
-                        ctx.emitInstructionInRoom(ins.opcode(Mode::Relative),
-                                                  static_cast<std::int32_t>(branch), 2);
-                        return;
-                    }
-                    break;
-                }
-                choice = chooseMemory(ctx, ins, v.number, Mode::ZeroPage, Mode::Absolute);
-                break;
-            case OperandSyntax::DirectX:
-                choice = chooseMemory(ctx, ins, v.number, Mode::ZeroPageX, Mode::AbsoluteX);
-                break;
-            case OperandSyntax::DirectY:
-                choice = chooseMemory(ctx, ins, v.number, Mode::ZeroPageY, Mode::AbsoluteY);
-                break;
-            default:  // (name,X) and (name),Y, which the instruction has
-                if (inRange(v.number, 0xFF)) {
-                    choice = {ins.opcode(syntax == OperandSyntax::IndirectX ? Mode::IndirectX
-                                                                            : Mode::IndirectY),
-                              2, false};
-                }
-                break;
-        }
-    }
+    if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
         if (!v.known && ctx.pass == 1 && !ctx.inEnum) {
             // The commonest unknown value, an address or branch target that the end of the
