@@ -115,6 +115,7 @@ bool ExpressionParser::fail(std::string message) {
         }
         return numberValue(v);
     }
+    if (c == '+' || c == '-') return namelessReference(v) || prefixed(v, c);  // "bne -", "-1"
     return unary(v);
 }
 
@@ -159,6 +160,11 @@ bool ExpressionParser::unary(Value& v) {
     char c = s_->peek();
     if (!hasClass(c, CHAR_UNARY)) return primary(v);
     if ((c == '+' || c == '-') && namelessReference(v)) return true;
+    return prefixed(v, c);
+}
+
+// The unary operator c at the cursor and the unary expression after it.
+bool ExpressionParser::prefixed(Value& v, char c) {
     if (++depth_ > MAX_EXPRESSION_DEPTH) return fail("expression nested too deeply");
     s_->advance();
     if (!unary(v)) return false;

@@ -67,10 +67,11 @@ class ExpressionParser {
     bool operand(Value& v, int minPrecedence);  // a unary expression and its tail
     bool term(Value& v);                        // a unary expression
     bool unary(Value& v);
+    bool prefixed(Value& v, char op);
     bool primary(Value& v);
     void namedValue(Value& v);   // the name at the cursor and its value
     bool numberValue(Value& v);  // the number at the cursor
-    bool namelessReference(Value& v);
+    [[gnu::noinline]] bool namelessReference(Value& v);
     [[gnu::cold]] [[gnu::noinline]] bool fail(std::string message);
     [[gnu::cold]] [[gnu::noinline]] bool failDivision(bool modulo);
     void noteUnknown(std::string_view name, const Value& v) {
