@@ -115,7 +115,9 @@ bool ExpressionParser::fail(std::string message) {
         }
         return numberValue(v);
     }
-    if (c == '+' || c == '-') return namelessReference(v) || prefixed(v, c);  // "bne -", "-1"
+    // "bne -", "-1": the sign is read again after the call, so that nothing here stays alive
+    // across it.
+    if (c == '+' || c == '-') return namelessReference(v) || prefixed(v, s_->peek());
     return unary(v);
 }
 
