@@ -199,21 +199,20 @@ bool ExpressionParser::namelessReference(Value& v) {
     std::string_view text = s_->text();
     std::size_t start = s_->position();
     char c = text[start];
-    std::size_t end = start;
+    std::size_t end = start + 1;  // the cursor is on the first sign
     while (end < text.size() && text[end] == c) ++end;
     std::size_t after = end;
     if (after < text.size() && isNameStart(text[after]) && text[after] != '@') {
         std::size_t nameEnd = after + 1;
         while (nameEnd < text.size() && isNameChar(text[nameEnd])) ++nameEnd;
-        std::string_view spelling = text.substr(start, nameEnd - start);
-        if (!symbols_.isNamelessSpelling(spelling)) return false;
+        if (!symbols_.isNamelessSpelling(text.substr(start, nameEnd - start))) return false;
         end = nameEnd;
     } else {
         std::size_t p = after;
         while (p < text.size() && isBlank(text[p])) ++p;
         if (p < text.size() && text[p] != ',' && text[p] != ')' && text[p] != ';') return false;
     }
-    std::string_view spelling = text.substr(start, end - start);
+    const std::string_view spelling(text.data() + start, end - start);
     s_->setPosition(end);
     v = symbols_.nameless(spelling);
     noteUnknown(spelling, v);
