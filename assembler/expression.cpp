@@ -91,21 +91,38 @@ bool ExpressionParser::fail(std::string message) {
     return false;
 }
 
-bool ExpressionParser::operand(Value& v, int minPrecedence) {
+[[gnu::always_inline]] inline void ExpressionParser::namedValue(Value& v) {
+    SymbolName name = s_->hashedName();
+    if (s_->peek() == ':') s_->advance();  // "jmp skip:"
+    v = symbols_.symbol(name);
+    noteUnknown(name.text, v);
+}
+
+// A unary expression. The commonest ones, a name or a number, are read here, inline in both
+// callers, so that a lone operand costs no call of its own.
+[[gnu::always_inline]] inline bool ExpressionParser::term(Value& v) {
     s_->skipBlanks();
     const char c = s_->peek();
-    if (isNameStart(c)) {  // the commonest operands, without the descent
+    if (isNameStart(c)) {
         namedValue(v);
-    } else if (startsNumber(*s_, c)) {
+        return true;
+    }
+    if (startsNumber(*s_, c)) {
         std::int32_t n = 0;
         if (s_->commonNumber(n)) {  // read here, without the call
             v = Value{n, true};
-        } else if (!numberValue(v)) {
-            return false;
+            return true;
         }
-    } else if (!unary(v)) {
-        return false;
+        return numberValue(v);
     }
+    // "bne -", "-1": the sign is read again after the call, so that nothing here stays alive
+    // across it.
+    if (c == '+' || c == '-') return namelessReference(v) || prefixed(v, s_->peek());
+    return unary(v);
+}
+
+bool ExpressionParser::operand(Value& v, int minPrecedence) {
+    if (!term(v)) return false;
     s_->skipBlanks();
     return !hasClass(s_->peek(), CHAR_BINARY) || binaryTail(v, minPrecedence);
 }
@@ -116,17 +133,22 @@ bool ExpressionParser::binaryTail(Value& v, int minPrecedence) {
         OperatorToken t = operatorAt(s_->peek(), s_->peekAt(1));
         if (t.precedence < minPrecedence || t.op == BinaryOperator::None) return true;
         s_->advance(static_cast<std::size_t>(t.length));
+        // The right operand with what binds tighter than t: all operators group to the left.
         Value r;
-        if (!operand(r, t.precedence + 1)) return false;  // all of them group to the left
+        if (!term(r)) return false;
+        s_->skipBlanks();
+        if (hasClass(s_->peek(), CHAR_BINARY) && !binaryTail(r, t.precedence + 1)) return false;
         const OperatorResult result = applyBinaryOperator(t.op, v, r);
-        if (result.error != OperatorError::None) {
-            error_ = ExpressionError::DivisionByZero;
-            message_ = result.error == OperatorError::DivisionByZero ? "division by zero"
-                                                                     : "modulo by zero";
-            return false;
-        }
+        if (result.error != OperatorError::None)
+            return failDivision(result.error == OperatorError::ModuloByZero);
         v = result.value;
     }
+}
+
+bool ExpressionParser::failDivision(bool modulo) {
+    error_ = ExpressionError::DivisionByZero;
+    message_ = modulo ? "modulo by zero" : "division by zero";
+    return false;
 }
 
 bool ExpressionParser::unary(Value& v) {
@@ -140,6 +162,11 @@ bool ExpressionParser::unary(Value& v) {
     char c = s_->peek();
     if (!hasClass(c, CHAR_UNARY)) return primary(v);
     if ((c == '+' || c == '-') && namelessReference(v)) return true;
+    return prefixed(v, c);
+}
+
+// The unary operator c at the cursor and the unary expression after it.
+bool ExpressionParser::prefixed(Value& v, char c) {
     if (++depth_ > MAX_EXPRESSION_DEPTH) return fail("expression nested too deeply");
     s_->advance();
     if (!unary(v)) return false;
@@ -172,32 +199,24 @@ bool ExpressionParser::namelessReference(Value& v) {
     std::string_view text = s_->text();
     std::size_t start = s_->position();
     char c = text[start];
-    std::size_t end = start;
+    std::size_t end = start + 1;  // the cursor is on the first sign
     while (end < text.size() && text[end] == c) ++end;
     std::size_t after = end;
     if (after < text.size() && isNameStart(text[after]) && text[after] != '@') {
         std::size_t nameEnd = after + 1;
         while (nameEnd < text.size() && isNameChar(text[nameEnd])) ++nameEnd;
-        std::string_view spelling = text.substr(start, nameEnd - start);
-        if (!symbols_.isNamelessSpelling(spelling)) return false;
+        if (!symbols_.isNamelessSpelling(text.substr(start, nameEnd - start))) return false;
         end = nameEnd;
     } else {
         std::size_t p = after;
         while (p < text.size() && isBlank(text[p])) ++p;
         if (p < text.size() && text[p] != ',' && text[p] != ')' && text[p] != ';') return false;
     }
-    std::string_view spelling = text.substr(start, end - start);
+    const std::string_view spelling(text.data() + start, end - start);
     s_->setPosition(end);
     v = symbols_.nameless(spelling);
     noteUnknown(spelling, v);
     return true;
-}
-
-void ExpressionParser::namedValue(Value& v) {
-    SymbolName name = s_->hashedName();
-    if (s_->peek() == ':') s_->advance();  // "jmp skip:"
-    v = symbols_.symbol(name);
-    noteUnknown(name.text, v);
 }
 
 bool ExpressionParser::numberValue(Value& v) {

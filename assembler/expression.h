@@ -65,12 +65,15 @@ class ExpressionParser {
     // Binary operators binding at least as tightly as minPrecedence, after the left operand v.
     bool binaryTail(Value& v, int minPrecedence);
     bool operand(Value& v, int minPrecedence);  // a unary expression and its tail
+    bool term(Value& v);                        // a unary expression
     bool unary(Value& v);
+    bool prefixed(Value& v, char op);
     bool primary(Value& v);
     void namedValue(Value& v);   // the name at the cursor and its value
     bool numberValue(Value& v);  // the number at the cursor
-    bool namelessReference(Value& v);
-    bool fail(std::string message);
+    [[gnu::noinline]] bool namelessReference(Value& v);
+    [[gnu::cold]] [[gnu::noinline]] bool fail(std::string message);
+    [[gnu::cold]] [[gnu::noinline]] bool failDivision(bool modulo);
     void noteUnknown(std::string_view name, const Value& v) {
         if (!v.known && firstUnknown_.empty()) firstUnknown_ = name;
     }

@@ -44,6 +44,11 @@ TEST(AssemblerBytes, Operators) {
         {"db 2+3*4, (2+3)*4", "0E 14"},
         {"db 7/2, 7%3, -7/2", "03 01 FD"},
         {"db -2*3, - 1", "FA FF"},
+        {"db 2*-3, 1- -1, 5--2", "FA 02 07"},  // a sign, not a nameless label, on the right
+        {"db -+1, +-1, - -2", "FF FF 02"},
+        {"db 2*<$1234, 1+>$1234, 3-~0", "68 13 04"},
+        {"db 1+2*3-4, 1-2-3, 2*3+4*5", "03 FC 1A"},  // tighter operators first, then left to right
+        {"dw 10-2*3+1, -(2)+-(-3)", "05 00 01 00"},
         {"db ~0 & $FF, ~$0F & $FF", "FF F0"},
         {"db !0, !5", "01 00"},
         {"db <$1234, >$1234", "34 12"},
