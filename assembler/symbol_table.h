@@ -163,12 +163,12 @@ class SymbolTable {
     static constexpr std::size_t CHUNK_BITS = 10;
     static constexpr std::size_t CHUNK_ENTRIES = std::size_t{1} << CHUNK_BITS;
 
+    // One multiplication: every byte of a name reaches the product's top bits. Bits 42 to 63
+    // are folded onto the low end, where a slot is taken, each with one of the top eleven
+    // (tables have at most 2^22 slots).
     static std::uint32_t hashOf(std::uint32_t scope, const SymbolName& name) {
-        std::uint64_t h = name.hash + scope * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 32;
-        h *= 0xD6E8FEB86659FD93ull;
-        h ^= h >> 32;
-        return static_cast<std::uint32_t>(h);
+        const std::uint64_t h = (name.hash + scope * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+        return static_cast<std::uint32_t>(std::rotl(h, 11) ^ (h >> 42));
     }
     Entry& entry(std::size_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
     // The slot of the name, or the empty slot where it would go.
