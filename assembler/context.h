@@ -594,7 +594,8 @@ class Context final : public SymbolSource {
     Symbol* findVisibleInExpansions(const SymbolName& name);
     // In the global scope, or for an '@' name the local one.
     [[gnu::always_inline]] Symbol* findVisibleOutside(const SymbolName& name) {
-        Symbol* s = symbols.find(name.text[0] == '@' ? localScope : 0, name);
+        // The head's low byte is the first one: no load of the text.
+        Symbol* s = symbols.find((name.head & 0xFF) == '@' ? localScope : 0, name);
         return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
     }
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);
