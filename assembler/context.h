@@ -175,12 +175,10 @@ class Context final : public SymbolSource {
     // and outside expansions that is one probe of the table.
     [[gnu::always_inline]] Value symbolValue(const SymbolName& name) {
         Symbol* s = findVisible(name);
-        if (s == nullptr) {
-            usedForward = true;
-            return Value{0, false};
-        }
-        if (s->definedPass != pass || !s->known) usedForward = true;
-        return Value{s->value, s->known};
+        if (s != nullptr && s->definedPass == pass && s->known) [[likely]]
+            return Value{s->value, true};
+        usedForward = true;
+        return s == nullptr ? Value{0, false} : Value{s->value, s->known};
     }
     Value currentAddress() override;
     bool isNamelessSpelling(std::string_view spelling) override;
