@@ -175,12 +175,10 @@ class Context final : public SymbolSource {
     // and outside expansions that is one probe of the table.
     [[gnu::always_inline]] Value symbolValue(const SymbolName& name) {
         Symbol* s = findVisible(name);
-        if (s == nullptr) {
-            usedForward = true;
-            return Value{0, false};
-        }
-        if (s->definedPass != pass || !s->known) usedForward = true;
-        return Value{s->value, s->known};
+        if (s != nullptr && s->definedPass == pass && s->known) [[likely]]
+            return Value{s->value, true};
+        usedForward = true;
+        return s == nullptr ? Value{0, false} : Value{s->value, s->known};
     }
     Value currentAddress() override;
     bool isNamelessSpelling(std::string_view spelling) override;
@@ -594,7 +592,8 @@ class Context final : public SymbolSource {
     Symbol* findVisibleInExpansions(const SymbolName& name);
     // In the global scope, or for an '@' name the local one.
     [[gnu::always_inline]] Symbol* findVisibleOutside(const SymbolName& name) {
-        Symbol* s = symbols.find(name.text[0] == '@' ? localScope : 0, name);
+        // The head's low byte is the first one: no load of the text.
+        Symbol* s = symbols.find((name.head & 0xFF) == '@' ? localScope : 0, name);
         return (s != nullptr && SymbolTable::visible(*s, pass)) ? s : nullptr;
     }
     bool roomForSymbol(std::uint32_t scope, const SymbolName& name);

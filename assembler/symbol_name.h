@@ -66,8 +66,9 @@ struct SymbolName {
         const char* end = n.data() + n.size();
         // One unsigned comparison for 1 to 7 bytes.
         if (LITTLE_ENDIAN_WORDS && n.size() - 1 < 7 && end - textStart >= 8) {
-            // The bytes before the name are in the word's low end: shifted out.
-            return load(end - 8) >> (8 * (8 - n.size()));
+            // The bytes before the name are in the word's low end: shifted out, by 64 - 8n
+            // taken modulo 64, which the shift itself does.
+            return load(end - 8) >> ((0 - 8 * n.size()) & 63);
         }
         return headOf(n);
     }

@@ -46,11 +46,16 @@ void SymbolTable::grow() {
     }
 }
 
+void SymbolTable::keepLong(std::size_t i, std::string_view name) {
+    if (longNames_.size() <= i) longNames_.resize(std::max(i + 1, longNames_.size() * 2));
+    longNames_[i] = keep(name);
+}
+
 const char* SymbolTable::keep(std::string_view name) {
     if (name.size() > NAME_BLOCK_BYTES / 4) {  // a long name gets a block of its own
-        longNames_.push_back(std::make_unique<char[]>(name.size()));
-        std::copy(name.begin(), name.end(), longNames_.back().get());
-        return longNames_.back().get();
+        ownNameBlocks_.push_back(std::make_unique<char[]>(name.size()));
+        std::copy(name.begin(), name.end(), ownNameBlocks_.back().get());
+        return ownNameBlocks_.back().get();
     }
     if (nameBlocks_.empty() || blockUsed_ + name.size() > blockSize_) {
         nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(NAME_BLOCK_BYTES));

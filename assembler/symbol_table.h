@@ -24,7 +24,7 @@ namespace asm6 {
 
 enum class SymbolKind : std::uint8_t { Label, Assigned };
 
-// The flags lie together, so that a symbol takes 32 bytes and its entry in the table 56.
+// The flags lie together, so that a symbol takes 32 bytes and its entry in the table 48.
 struct Symbol {
     std::int32_t value = 0;
     bool known = false;
@@ -60,7 +60,7 @@ class SymbolTable {
             if (slot.entry == 0) return nullptr;
             if (slot.hash != hash) continue;
             Entry& e = entry(slot.entry - 1);
-            if (matches(e, scope, name)) return &e.symbol;
+            if (matches(e, slot.entry - 1, scope, name)) return &e.symbol;
         }
     }
     // The same for a label line's definition, with no call: a missing symbol is made as
@@ -87,9 +87,7 @@ class SymbolTable {
         if (count_ >= growAt_ || nextEntry_ == chunkEnd_ ||
             (scope != 0 && (scope >> 6) >= scopeUsed_.size())) [[unlikely]]
             return nullptr;
-        Entry* e =
-            new (nextEntry_++) Entry{nullptr, name.head, lengthAndScope(length, scope), fresh()};
-        e->name = reinterpret_cast<const char*>(&e->head);
+        Entry* e = new (nextEntry_++) Entry{name.head, lengthAndScope(length, scope), fresh()};
         *slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
         if (scope != 0) {  // there is room for its bit
             scopeUsed_[scope >> 6] |= std::uint64_t{1} << (scope & 63);
@@ -135,7 +133,8 @@ class SymbolTable {
     const Symbol* firstMoved(std::string_view& name) {
         if (firstMoved_ == 0) return nullptr;
         const Entry& e = entry(firstMoved_ - 1);
-        name = std::string_view(e.name, static_cast<std::uint32_t>(e.lengthAndScope));
+        name =
+            std::string_view(nameOf(firstMoved_ - 1), static_cast<std::uint32_t>(e.lengthAndScope));
         return &e.symbol;
     }
     std::size_t size() const { return count_; }
@@ -149,11 +148,11 @@ class SymbolTable {
     // touches an entry; entries in chunks that never move, names longer than the head in
     // blocks of their own.
     struct Entry {
-        const char* name;              // into a name block, or at head
         std::uint64_t head;            // as SymbolName::head
         std::uint64_t lengthAndScope;  // compared at once
         Symbol symbol;
     };
+    static_assert(sizeof(Entry) == 48);
     static std::uint64_t lengthAndScope(std::size_t length, std::uint32_t scope) {
         return static_cast<std::uint32_t>(length) | std::uint64_t{scope} << 32;
     }
@@ -164,12 +163,12 @@ class SymbolTable {
     static constexpr std::size_t CHUNK_BITS = 10;
     static constexpr std::size_t CHUNK_ENTRIES = std::size_t{1} << CHUNK_BITS;
 
+    // One multiplication: every byte of a name reaches the product's top bits. Bits 42 to 63
+    // are folded onto the low end, where a slot is taken, each with one of the top eleven
+    // (tables have at most 2^22 slots).
     static std::uint32_t hashOf(std::uint32_t scope, const SymbolName& name) {
-        std::uint64_t h = name.hash + scope * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 32;
-        h *= 0xD6E8FEB86659FD93ull;
-        h ^= h >> 32;
-        return static_cast<std::uint32_t>(h);
+        const std::uint64_t h = (name.hash + scope * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+        return static_cast<std::uint32_t>(std::rotl(h, 11) ^ (h >> 42));
     }
     Entry& entry(std::size_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
     // The slot of the name, or the empty slot where it would go.
@@ -179,15 +178,24 @@ class SymbolTable {
             Slot& slot = slots_[i];
             if (slot.entry == 0) return &slot;
             if (slot.hash != hash) continue;
-            if (matches(entry(slot.entry - 1), scope, name)) return &slot;
+            if (matches(entry(slot.entry - 1), slot.entry - 1, scope, name)) return &slot;
         }
     }
     // Most names fit the head; the bytes after it are compared only for longer ones.
-    [[gnu::always_inline]] static bool matches(const Entry& e, std::uint32_t scope,
-                                               const SymbolName& name) {
+    [[gnu::always_inline]] bool matches(const Entry& e, std::size_t i, std::uint32_t scope,
+                                        const SymbolName& name) const {
         const std::size_t length = name.text.size();
         return e.head == name.head && e.lengthAndScope == lengthAndScope(length, scope) &&
-               (length <= 8 || sameTail(e.name, name.text.data(), length));
+               (length <= 8 || sameTail(longNames_[i], name.text.data(), length));
+    }
+    // A name that fits the head is spelled by it (its first byte lowest, so first in memory on
+    // a little-endian machine); a longer one is kept apart, by entry number.
+    const char* nameOf(std::size_t i) {
+        const Entry& e = entry(i);
+        if (std::endian::native == std::endian::little &&
+            static_cast<std::uint32_t>(e.lengthAndScope) <= 8)
+            return reinterpret_cast<const char*>(&e.head);
+        return longNames_[i];
     }
     static bool sameTail(const char* a, const char* b, std::size_t n) {
         for (std::size_t i = 8; i < n; ++i) {
@@ -202,12 +210,11 @@ class SymbolTable {
                                        const SymbolName& name) {
         if (nextEntry_ == chunkEnd_) [[unlikely]]
             addChunk();
-        Entry* e = new (nextEntry_++)
-            Entry{nullptr, name.head, lengthAndScope(name.text.size(), scope), Symbol{}};
-        // A name that fits the head is spelled by it (its first byte lowest, so first in
-        // memory on a little-endian machine): nothing to copy.
+        Entry* e =
+            new (nextEntry_++) Entry{name.head, lengthAndScope(name.text.size(), scope), Symbol{}};
+        // A name that fits the head is spelled by it: nothing to copy.
         const bool inHead = std::endian::native == std::endian::little && name.text.size() <= 8;
-        e->name = inHead ? reinterpret_cast<const char*>(&e->head) : keep(name.text);
+        if (!inHead) keepLong(count_, name.text);
         slot = Slot{hash, static_cast<std::uint32_t>(++count_)};
         if (scope != 0) noteScope(scope);  // the global scope has a symbol once the table has one
         return e->symbol;
@@ -220,7 +227,9 @@ class SymbolTable {
     }
     [[gnu::noinline]] void addChunk();
     [[gnu::noinline]] void addScopeWords(std::size_t word);
-    [[gnu::noinline]] const char* keep(std::string_view name);
+    // Keeps the name of entry i, one longer than the head.
+    [[gnu::noinline]] void keepLong(std::size_t i, std::string_view name);
+    const char* keep(std::string_view name);
     static void copyName(std::string_view name, char* to);
 
     // Whether a scope ever had a symbol: most macro expansions and label scopes have none, and
@@ -242,7 +251,10 @@ class SymbolTable {
     inline static Slot noSlots_[1] = {};
     std::size_t expected_ = 0;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;  // the last one is being filled
-    std::vector<std::unique_ptr<char[]>> longNames_;
+    std::vector<std::unique_ptr<char[]>> ownNameBlocks_;
+    // By entry number, the names longer than the head (nullptr for the others, up to the last
+    // long one): a lookup of a short name never reads it.
+    std::vector<const char*> longNames_;
     std::size_t blockUsed_ = 0;
     std::size_t blockSize_ = 0;
 };
