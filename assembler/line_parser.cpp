@@ -925,6 +925,21 @@ bool Context::fileLines(Frame& f) {
                 if (endsPass()) break;
                 continue;
             }
+            // A macro call, by one lookup of its name: what statementLine finds for it unless
+            // the word is a mnemonic or what follows makes it a label or a definition (EQU).
+            if (p == n || (line[p] != ':' && line[p] != 'e' && line[p] != 'E' && line[p] != '.')) {
+                MacroDefinition* macro = macroIndex.find(word);
+                if (macro != nullptr && macro->definedPass == pass &&
+                    (word.size() != 3 || findInstruction(word) == nullptr)) {
+                    giveBack();
+                    beginLine(text);
+                    Scanner s(text);
+                    s.setPosition(start + word.size());
+                    callMacro(*macro, s);
+                    if (endsPass()) return false;
+                    return true;
+                }
+            }
         } else if (c == '+' || c == '-') {
             std::size_t p = start + 1;
             while (p < n && line[p] == c) ++p;
