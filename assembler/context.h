@@ -524,12 +524,17 @@ class Context final : public SymbolSource {
     // Whether the lines of the file on top (depth > 0) may be read by fileLines: nothing else
     // is asked of a line (no listing, no EQU this pass, no recording, no skipped block).
     bool plainFileLines() const {
-        return frames[depth - 1].kind == FrameKind::File && !options.listing && equsThisPass == 0 &&
-               recording.kind == Recording::Kind::None && !skipping();
+        return frames[depth - 1].kind == FrameKind::File && plainLines();
+    }
+    bool plainLines() const {
+        return !options.listing && equsThisPass == 0 && recording.kind == Recording::Kind::None &&
+               !skipping();
     }
     // The lines that follow in the buffer of f, the file's frame on top, while plainFileLines
     // holds; false when the pass ends (a fatal error, or the most errors reported).
     [[gnu::noinline]] bool fileLines(Frame& f);
+    // The same for the lines of an expansion made already (f on top, not a file's frame).
+    [[gnu::noinline]] bool expansionLines(Frame& f);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.
     enum class LinePart { Continue, Complete, Failed };

@@ -820,6 +820,13 @@ void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
 // or changes what the loop checks (only an error can end the pass); any other line goes to
 // statementLine, after which the loop goes on only while nothing it left to the pass loop has
 // begun.
+namespace {
+
+// The lines an expansion must have for expansionLines to read them at the call.
+constexpr std::size_t LONG_EXPANSION_LINES = 16;
+
+}  // namespace
+
 bool Context::fileLines(Frame& f) {
     LineReader& reader = f.reader;
     const std::size_t frameDepth = depth;
@@ -925,6 +932,27 @@ bool Context::fileLines(Frame& f) {
                 if (endsPass()) break;
                 continue;
             }
+            // A macro call, by one lookup of its name: what statementLine finds for it unless
+            // the word is a mnemonic or what follows makes it a label or a definition (EQU).
+            if (p == n || (line[p] != ':' && line[p] != 'e' && line[p] != 'E' && line[p] != '.')) {
+                MacroDefinition* macro = macroIndex.find(word);
+                if (macro != nullptr && macro->definedPass == pass &&
+                    (word.size() != 3 || findInstruction(word) == nullptr)) {
+                    giveBack();
+                    beginLine(text);
+                    Scanner s(text);
+                    s.setPosition(start + word.size());
+                    callMacro(*macro, s);
+                    if (endsPass()) return false;
+                    // A long expansion is read at once; for a short one entering
+                    // expansionLines costs more than it saves.
+                    // (A file's frame, still on top after a fatal error, has none ready.)
+                    if (frames[depth - 1].readyCount >= LONG_EXPANSION_LINES && plainLines()) {
+                        return expansionLines(frames[depth - 1]);
+                    }
+                    return true;
+                }
+            }
         } else if (c == '+' || c == '-') {
             std::size_t p = start + 1;
             while (p < n && line[p] == c) ++p;
@@ -973,6 +1001,39 @@ bool Context::fileLines(Frame& f) {
         operandStopped = false;
         currentAddressStart = address - emitted;
         currentOutputStart = output.size() - static_cast<std::size_t>(emitted);
+    }
+    return true;
+}
+
+// Each line is read, counted and assembled as nextLine and assembleLine do it, while nothing
+// else is asked of a line; after a line the loop does not know (given to statementLine) it
+// goes on only while nothing it left to the pass loop has begun.
+bool Context::expansionLines(Frame& f) {
+    const std::size_t frameDepth = depth;
+    while (f.next < f.readyCount) {
+        current = f.readyLines[f.next++];
+        if (!countLine(current.text.size())) return false;  // fatal
+        startLine();
+        const std::string_view text = current.text;
+        const std::size_t start = indentationEnd(text);
+        if (start >= text.size() || text[start] == ';') continue;  // blank or a comment
+        const char* const line = text.data();
+        const char* operand = nullptr;
+        if (const Instruction* instruction =
+                mnemonicAt(line + start, line + text.size(), operand)) {
+            Scanner s(text);
+            s.setPosition(static_cast<std::size_t>(operand - line));
+            instructionStatement(s, *instruction);
+            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
+            continue;
+        }
+        statementLine(text, start);
+        if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
+        if ((depth != frameDepth) | (recording.kind != Recording::Kind::None) |
+                (equsThisPass != 0) ||
+            skipping()) {
+            return true;
+        }
     }
     return true;
 }

@@ -195,6 +195,13 @@ bool Context::nextLineFromStack() {
         endFrame(f);
         if (f.kind == FrameKind::File) f.reader.close();  // an expansion has no file open
         --depth;
+        // The file lines after a macro call or an INCLUDE go to fileLines at once, as the pass
+        // loop would send them after this line; not when the errors of the blocks closed above
+        // end the pass after the next line.
+        if (depth > 0 && plainFileLines() && diagnostics.definiteCount() < MAX_REPORTED_ERRORS &&
+            !fileLines(frames[depth - 1])) {
+            return false;
+        }
     }
     return false;
 }

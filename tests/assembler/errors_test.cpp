@@ -271,17 +271,26 @@ TEST(AssemblerErrors, TwentyDefiniteErrorsEndThePass) {
     }
 }
 
-// The same for the lines of macro expansions, which the pass loop also reads in a loop of their
-// own: the seventh call's second error ends the pass, before its third.
+// The same for the lines of macro expansions, which the pass loop also reads in loops of its
+// own (a long expansion in one of them from the call on): the seventh call's second error ends
+// the pass, before its third.
 TEST(AssemblerErrors, TwentyDefiniteErrorsInExpansionsEndThePass) {
-    std::string source = "macro m\n nop\n lda (\n lda (\n lda (\nendm\n";
-    for (int i = 0; i < 30; ++i) source += " m\n";
-    asm6::AssemblyResult r = assembleSource(source);
-    ASSERT_EQ(r.errors.size(), 20u);
-    EXPECT_EQ(r.errorCount, 20u);
-    EXPECT_EQ(r.errors.back().line, 4u);
-    ASSERT_EQ(r.errors.back().notes.size(), 1u);
-    EXPECT_EQ(r.errors.back().notes[0].line, 13u);
+    struct Case {
+        int nops;  // the lines of the body before its three errors
+        std::uint32_t line, callLine;
+    };
+    for (const Case& c : {Case{1, 4, 13}, Case{20, 23, 32}}) {
+        std::string source = "macro m\n";
+        for (int i = 0; i < c.nops; ++i) source += " nop\n";
+        source += " lda (\n lda (\n lda (\nendm\n";
+        for (int i = 0; i < 30; ++i) source += " m\n";
+        asm6::AssemblyResult r = assembleSource(source);
+        ASSERT_EQ(r.errors.size(), 20u) << c.nops;
+        EXPECT_EQ(r.errorCount, 20u) << c.nops;
+        EXPECT_EQ(r.errors.back().line, c.line) << c.nops;
+        ASSERT_EQ(r.errors.back().notes.size(), 1u) << c.nops;
+        EXPECT_EQ(r.errors.back().notes[0].line, c.callLine) << c.nops;
+    }
 }
 
 TEST(AssemblerErrors, ManyValueErrorsAreCountedBeyondTwenty) {
