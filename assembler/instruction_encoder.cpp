@@ -336,6 +336,25 @@ struct MemoryChoice {
     return {ins.opcode(abs), 3, false};
 }
 
+// The value of a common operand: the name's (length 0 for a number), noted for the parser's
+// messages, then '<' or '>' and the offset of "+ number" or "- number".
+[[gnu::always_inline]] inline Value commonValue(Context& ctx, const char* name, std::size_t length,
+                                                const char* begin, std::int32_t number,
+                                                char byteOperator, std::uint32_t offset) {
+    Value v{number, true};
+    if (length != 0) {
+        const SymbolName symbol(std::string_view(name, length), begin);
+        v = ctx.symbolValue(symbol);
+        ctx.parser.noteValueOfName(symbol, v);
+    } else {
+        ctx.parser.noteNumber();
+    }
+    if (byteOperator == '<') v.number = v.number & 0xFF;
+    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
+    v.number = wrap(bits(v.number) + offset);
+    return v;
+}
+
 // A known value in a common shape, as encodeOperand would encode it: emitted at once after '#'
 // and for a branch (true), else the memory mode to emit, in choice; a size of 0 there leaves the
 // value to encodeOperand.
@@ -518,17 +537,7 @@ constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind ki
     if (syntax == OperandSyntax::None) return encodeOtherOperand(ctx, ins, s);
 
     const bool forwardBefore = ctx.usedForward;
-    Value v{number, true};
-    if (name != nullptr) {
-        const SymbolName symbol(std::string_view(name, length), begin);
-        v = ctx.symbolValue(symbol);
-        ctx.parser.noteValueOfName(symbol, v);
-    } else {
-        ctx.parser.noteNumber();
-    }
-    if (byteOperator == '<') v.number = v.number & 0xFF;
-    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
-    v.number = wrap(bits(v.number) + offset);
+    const Value v = commonValue(ctx, name, length, begin, number, byteOperator, offset);
     s.setPosition(static_cast<std::size_t>(p - begin));
 
     // A known value, as encodeOperand would encode it.
@@ -637,17 +646,7 @@ template <Prefix prefix>
     }
 
     const bool forwardBefore = ctx.usedForward;
-    Value v{number, true};
-    if (length != 0) {
-        const SymbolName symbol(std::string_view(start, length), begin);
-        v = ctx.symbolValue(symbol);
-        ctx.parser.noteValueOfName(symbol, v);
-    } else {
-        ctx.parser.noteNumber();
-    }
-    if (byteOperator == '<') v.number = v.number & 0xFF;
-    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
-    v.number = wrap(bits(v.number) + offset);
+    const Value v = commonValue(ctx, start, length, begin, number, byteOperator, offset);
     s.setPosition(static_cast<std::size_t>(p - begin));
     MemoryChoice choice{0, 0, false};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
