@@ -971,11 +971,7 @@ bool Context::fileLines(Frame& f) {
         beginLine(text);
         statementLine(text, start);
         if (endsPass()) return false;
-        if ((depth != frameDepth) | (recording.kind != Recording::Kind::None) |
-                (equsThisPass != 0) ||
-            skipping()) {
-            return true;
-        }
+        if (depth != frameDepth || !plainLines()) return true;
         // IF and ENDIF read the lines after them themselves.
         if (reader.unread() != next) {
             next = reader.unread();
@@ -1029,11 +1025,7 @@ bool Context::expansionLines(Frame& f) {
         }
         statementLine(text, start);
         if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
-        if ((depth != frameDepth) | (recording.kind != Recording::Kind::None) |
-                (equsThisPass != 0) ||
-            skipping()) {
-            return true;
-        }
+        if (depth != frameDepth || !plainLines()) return true;
     }
     return true;
 }
