@@ -454,6 +454,16 @@ constexpr std::array<bool, 256> MAY_MAKE_A_NAME = [] {
     return table;
 }();
 
+// What may stand first in an operand after "mnemonic " for mnemonicAt to take the word as
+// the mnemonic: neither a blank (more may follow) nor what may make the word a name.
+constexpr std::array<bool, 256> OPERAND_FIRST = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = !MAY_MAKE_A_NAME[c] && (CHAR_CLASSES[c] & CHAR_BLANK) == 0;
+    }
+    return table;
+}();
+
 }  // namespace
 
 // asm6 reads "lda#0" as one word, a label; projects built with it rely on those bytes.
@@ -864,10 +874,10 @@ bool Context::fileLines(Frame& f) {
     auto endsPass = [&] {
         return lineHadError && (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS);
     };
-    // Whether only blanks and a comment follow p.
-    auto restIsEmpty = [](std::string_view text, std::size_t p) {
-        while (p < text.size() && isBlank(text[p])) ++p;
-        return p == text.size() || text[p] == ';';
+    // Whether only blanks and a comment follow p, up to the line's '\n'.
+    auto restIsEmpty = [](const char* p) {
+        while (isBlank(*p)) ++p;
+        return *p == '\n' || *p == ';';
     };
     for (;;) {
         const char* newline = LineReader::lineEndIn(next, bufferEnd);
@@ -884,47 +894,70 @@ bool Context::fileLines(Frame& f) {
             if (!countLineSlow()) return false;  // fatal
             workLeft = static_cast<std::int64_t>(lineWorkBound - work);
         }
-        // "    inx", the commonest implied line: the mnemonic's letters are all the line has
-        // after the indentation (no other bytes match a mnemonic).
-        if (n == 7 && fourSpacesAt(line)) {
-            const Instruction* instruction = findMnemonic(line + 4);
-            if (instruction != nullptr && instruction->has(Mode::Implied) && !inEnum &&
-                output.fitsInRoom(1)) {
-                *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
-                ++address;
+        // "    lda operand", the commonest line: four spaces, the mnemonic, one space and a
+        // byte that starts the operand, told from fixed places; for such a line mnemonicAt
+        // would find what findMnemonic finds (a mnemonic has only letters, so no other bytes
+        // match one), and the statement starts after the spaces.
+        // Any other word there that starts a statement is no mnemonic.
+        std::size_t start = 4;
+        bool unread = true;  // the line's indentation and mnemonic are still to be found
+        if (n > 8 && fourSpacesAt(line) && line[7] == ' ' &&
+            OPERAND_FIRST[static_cast<unsigned char>(line[8])]) {
+            if (const Instruction* instruction = findMnemonic(line + 4)) {
+                beginLine(text);
+                Scanner s(text);
+                s.setPosition(8);
+                instructionStatement(s, *instruction);
+                if (endsPass()) break;
+                continue;
+            }
+            unread = isBlank(line[4]) || line[4] == ';';
+        }
+        if (unread) {
+            // "    inx", the commonest implied line: the mnemonic's letters are all the line
+            // has after the indentation.
+            if (n == 7 && fourSpacesAt(line)) {
+                const Instruction* instruction = findMnemonic(line + 4);
+                if (instruction != nullptr && instruction->has(Mode::Implied) && !inEnum &&
+                    output.fitsInRoom(1)) {
+                    *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
+                    ++address;
+                    continue;
+                }
+            }
+            start = indentationEnd(text);
+            if (start >= n || line[start] == ';') continue;  // blank or a comment
+            const char* operand = nullptr;
+            if (const Instruction* instruction = mnemonicAt(line + start, newline, operand)) {
+                if (operand == newline && instruction->has(Mode::Implied) && !inEnum &&
+                    output.fitsInRoom(1)) {
+                    *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
+                    ++address;
+                    continue;
+                }
+                beginLine(text);
+                Scanner s(text);
+                s.setPosition(static_cast<std::size_t>(operand - line));
+                instructionStatement(s, *instruction);
+                if (endsPass()) break;
                 continue;
             }
         }
-        const std::size_t start = indentationEnd(text);
-        if (start >= n || line[start] == ';') continue;  // blank or a comment
-        const char* operand = nullptr;
-        if (const Instruction* instruction = mnemonicAt(line + start, newline, operand)) {
-            if (operand == newline && instruction->has(Mode::Implied) && !inEnum &&
-                output.fitsInRoom(1)) {
-                *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
-                ++address;
-                continue;
-            }
-            beginLine(text);
-            Scanner s(text);
-            s.setPosition(static_cast<std::size_t>(operand - line));
-            instructionStatement(s, *instruction);
-            if (endsPass()) break;
-            continue;
-        }
+        // The line's '\n' (at n) ends each scan of it here: it is no name byte, no blank, no
+        // ':' and no '='.
         const char c = line[start];
         if (isNameStart(c)) {
             std::size_t p = start + 1;
-            while (p < n && isNameChar(line[p])) ++p;
-            const std::string_view word = text.substr(start, p - start);
-            while (p < n && isBlank(line[p])) ++p;
-            if (p < n && line[p] == ':' && restIsEmpty(text, p + 1)) {
+            while (isNameChar(line[p])) ++p;
+            const std::string_view word(line + start, p - start);
+            while (isBlank(line[p])) ++p;
+            if (line[p] == ':' && restIsEmpty(line + p + 1)) {
                 beginLine(text);
                 defineLabel(word);
                 if (endsPass()) break;
                 continue;
             }
-            if (p < n && line[p] == '=' && (p + 1 == n || line[p + 1] != '=')) {
+            if (line[p] == '=' && line[p + 1] != '=') {
                 beginLine(text);
                 Scanner s(text);
                 s.setPosition(p + 1);
@@ -955,13 +988,13 @@ bool Context::fileLines(Frame& f) {
             }
         } else if (c == '+' || c == '-') {
             std::size_t p = start + 1;
-            while (p < n && line[p] == c) ++p;
-            if (p < n && isNameStart(line[p]) && line[p] != '@') {
-                while (p < n && isNameChar(line[p])) ++p;
+            while (line[p] == c) ++p;
+            if (isNameStart(line[p]) && line[p] != '@') {
+                while (isNameChar(line[p])) ++p;
             }
-            const std::string_view spelling = text.substr(start, p - start);
-            if (p < n && line[p] == ':') ++p;
-            if (p == n || ((isBlank(line[p]) || line[p] == ';') && restIsEmpty(text, p))) {
+            const std::string_view spelling(line + start, p - start);
+            if (line[p] == ':') ++p;
+            if (restIsEmpty(line + p)) {
                 beginLine(text);
                 namelessLabels.define(spelling, static_cast<std::int32_t>(address));
                 continue;

@@ -85,7 +85,7 @@ struct MnemonicSlots {
 };
 extern const MnemonicSlots MNEMONIC_SLOTS;
 
-inline const Instruction* findMnemonic(const char* letters) {
+[[gnu::always_inline]] inline const Instruction* findMnemonic(const char* letters) {
     // Clearing the case bit makes lower case letters upper case; only letters then equal a
     // mnemonic's letters, so no other check is needed (an empty slot's key 0 gives nullptr).
     std::uint32_t key = mnemonicKeyAt(letters) & ~0x202020u;
