@@ -464,6 +464,17 @@ constexpr std::array<bool, 256> OPERAND_FIRST = [] {
     return table;
 }();
 
+// The word at p of a line that ends in '\n' when it is a dot and a name (the empty view
+// otherwise, as for a lone dot, which may be ". dsb"); end is set after it.
+[[gnu::always_inline]] inline std::string_view dotWordAt(const char* line, std::size_t p,
+                                                         std::size_t& end) {
+    if (line[p] != '.' || !isNameChar(line[p + 1])) return {};
+    std::size_t e = p + 2;
+    while (isNameChar(line[e])) ++e;
+    end = e;
+    return std::string_view(line + p, e - p);
+}
+
 }  // namespace
 
 // asm6 reads "lda#0" as one word, a label; projects built with it rely on those bytes.
@@ -879,6 +890,36 @@ bool Context::fileLines(Frame& f) {
         while (isBlank(*p)) ++p;
         return *p == '\n' || *p == ';';
     };
+    // A directive written with its dot ("    .db 1", "name: .db 1", "name .dsb 1"), found as
+    // statementLine finds it: its handler is called at once, after the label (empty when
+    // none) is defined; end is where the directive's word ends.
+    auto directiveStatement = [&](std::string_view text, std::string_view label, const Directive& d,
+                                  std::string_view word, std::size_t end) {
+        giveBack();
+        beginLine(text);
+        if (!label.empty()) defineLabel(label);
+        Scanner s(text);
+        s.setPosition(end);
+        d.handler(*this, s, word);
+        if (!lineHadError && textLeft(s)) expectEnd(s);
+    };
+    // After a statement the loop gave back its place for: whether the loop is left, and the
+    // pass goes on (the loop goes on only while nothing it left to the pass loop has begun).
+    enum class Leave { No, Continuing, Ending };
+    auto afterStatement = [&] {
+        if (endsPass()) return Leave::Ending;
+        if (depth != frameDepth || !plainLines()) return Leave::Continuing;
+        // IF and ENDIF read the lines after them themselves.
+        if (reader.unread() != next) {
+            next = reader.unread();
+            bufferEnd = reader.unreadEnd();
+            counted = next;
+            countedNumber = f.lineNumber;
+            begunNumber = f.lineNumber;  // as conditionalLines leaves them
+        }
+        workLeft = static_cast<std::int64_t>(lineWorkBound - work);
+        return Leave::No;
+    };
     for (;;) {
         const char* newline = LineReader::lineEndIn(next, bufferEnd);
         if (newline == nullptr) break;
@@ -947,15 +988,33 @@ bool Context::fileLines(Frame& f) {
         // ':' and no '='.
         const char c = line[start];
         if (isNameStart(c)) {
-            std::size_t p = start + 1;
-            while (isNameChar(line[p])) ++p;
-            const std::string_view word(line + start, p - start);
-            while (isBlank(line[p])) ++p;
-            if (line[p] == ':' && restIsEmpty(line + p + 1)) {
-                beginLine(text);
-                defineLabel(word);
-                if (endsPass()) break;
-                continue;
+            const char* wordEnd = line + start + 1;
+            while (isNameChar(*wordEnd)) ++wordEnd;
+            const std::string_view word(line + start,
+                                        static_cast<std::size_t>(wordEnd - (line + start)));
+            const char* after = wordEnd;
+            while (isBlank(*after)) ++after;
+            std::size_t p = static_cast<std::size_t>(after - line);
+            if (line[p] == ':') {
+                if (restIsEmpty(line + p + 1)) {
+                    beginLine(text);
+                    defineLabel(word);
+                    if (endsPass()) break;
+                    continue;
+                }
+                // After "label:", any directive: what statementAfterLabel looks up.
+                std::size_t q = p + 1;
+                while (isBlank(line[q])) ++q;
+                std::size_t end = 0;
+                const std::string_view name = dotWordAt(line, q, end);
+                const Directive* d = name.empty() ? nullptr : findDirective(name);
+                if (d != nullptr) {
+                    directiveStatement(text, word, *d, name, end);
+                    if (const Leave leave = afterStatement(); leave != Leave::No) {
+                        return leave == Leave::Continuing;
+                    }
+                    continue;
+                }
             }
             if (line[p] == '=' && line[p + 1] != '=') {
                 beginLine(text);
@@ -986,6 +1045,39 @@ bool Context::fileLines(Frame& f) {
                     return true;
                 }
             }
+            // "label .dsb 1": a word that is no mnemonic, macro or directive is a label, and
+            // a directive may follow it, EQU excepted.
+            if (line[p] == '.' && (word.size() != 3 || findInstruction(word) == nullptr) &&
+                macroIndex.find(word) == nullptr && findDirective(word) == nullptr) {
+                std::size_t end = 0;
+                const std::string_view name = dotWordAt(line, p, end);
+                const Directive* d = name.empty() ? nullptr : findDirective(name);
+                if (d != nullptr && d != &equDirective()) {
+                    directiveStatement(text, word, *d, name, end);
+                    if (const Leave leave = afterStatement(); leave != Leave::No) {
+                        return leave == Leave::Continuing;
+                    }
+                    continue;
+                }
+            }
+        } else if (c == '.') {
+            // Not IF or its kin, whose lines conditionalStatement reads, nor a word that what
+            // follows may make a name being defined (which is an error).
+            std::size_t end = 0;
+            const std::string_view name = dotWordAt(line, start, end);
+            std::size_t q = end;
+            while (!name.empty() && isBlank(line[q])) ++q;
+            const Directive* d =
+                name.empty() || MAY_MAKE_A_NAME[static_cast<unsigned char>(line[q])]
+                    ? nullptr
+                    : findDirective(name);
+            if (d != nullptr && !d->conditional) {
+                directiveStatement(text, {}, *d, name, end);
+                if (const Leave leave = afterStatement(); leave != Leave::No) {
+                    return leave == Leave::Continuing;
+                }
+                continue;
+            }
         } else if (c == '+' || c == '-') {
             std::size_t p = start + 1;
             while (line[p] == c) ++p;
@@ -1003,17 +1095,9 @@ bool Context::fileLines(Frame& f) {
         giveBack();
         beginLine(text);
         statementLine(text, start);
-        if (endsPass()) return false;
-        if (depth != frameDepth || !plainLines()) return true;
-        // IF and ENDIF read the lines after them themselves.
-        if (reader.unread() != next) {
-            next = reader.unread();
-            bufferEnd = reader.unreadEnd();
-            counted = next;
-            countedNumber = f.lineNumber;
-            begunNumber = f.lineNumber;  // as conditionalLines leaves them
+        if (const Leave leave = afterStatement(); leave != Leave::No) {
+            return leave == Leave::Continuing;
         }
-        workLeft = static_cast<std::int64_t>(lineWorkBound - work);
     }
     giveBack();
     if (endsPass()) return false;
