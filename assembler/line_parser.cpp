@@ -1,6 +1,7 @@
 // One source line: its label, then its instruction, directive or macro call; and the lines
 // that are only looked at (skipped by IF, copied into a MACRO or REPT body).
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -464,6 +465,17 @@ constexpr std::array<bool, 256> OPERAND_FIRST = [] {
     return table;
 }();
 
+// The mnemonic of the three letters at p, the byte after them read with them (one load where
+// the machine is little-endian).
+[[gnu::always_inline]] inline const Instruction* mnemonicOfFour(const char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t four;
+        std::memcpy(&four, p, sizeof four);
+        return findMnemonicKey(four);
+    }
+    return findMnemonic(p);
+}
+
 // The word at p of a line that ends in '\n' when it is a dot and a name (the empty view
 // otherwise, as for a lone dot, which may be ". dsb"); end is set after it.
 [[gnu::always_inline]] inline std::string_view dotWordAt(const char* line, std::size_t p,
@@ -875,11 +887,15 @@ bool Context::fileLines(Frame& f) {
         work = lineWorkBound - static_cast<std::uint64_t>(workLeft);
     };
     // What nextLine and startLine do for a line assembled here.
+    // (Not currentOutputStart, which only the listing reads: no listing is made while the
+    // lines are read here.)
     auto beginLine = [&](std::string_view text) {
         current.text = text;
         current.line = f.lineNumber;
         begunNumber = f.lineNumber;
-        startLine();
+        lineHadError = false;
+        operandStopped = false;
+        currentAddressStart = address;
     };
     // Whether the errors of the line end the pass; only a line with an error can.
     auto endsPass = [&] {
@@ -944,7 +960,7 @@ bool Context::fileLines(Frame& f) {
         bool unread = true;  // the line's indentation and mnemonic are still to be found
         if (n > 8 && fourSpacesAt(line) && line[7] == ' ' &&
             OPERAND_FIRST[static_cast<unsigned char>(line[8])]) {
-            if (const Instruction* instruction = findMnemonic(line + 4)) {
+            if (const Instruction* instruction = mnemonicOfFour(line + 4)) {
                 beginLine(text);
                 Scanner s(text);
                 s.setPosition(8);

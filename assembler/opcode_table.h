@@ -85,13 +85,19 @@ struct MnemonicSlots {
 };
 extern const MnemonicSlots MNEMONIC_SLOTS;
 
-[[gnu::always_inline]] inline const Instruction* findMnemonic(const char* letters) {
+// The same for the number of three letters as mnemonicKeyAt reads them, whatever the bits above
+// them hold (a load of four bytes).
+[[gnu::always_inline]] inline const Instruction* findMnemonicKey(std::uint32_t key) {
     // Clearing the case bit makes lower case letters upper case; only letters then equal a
     // mnemonic's letters, so no other check is needed (an empty slot's key 0 gives nullptr).
-    std::uint32_t key = mnemonicKeyAt(letters) & ~0x202020u;
+    key &= 0xDFDFDFu;
     const MnemonicSlots::Slot& slot =
         MNEMONIC_SLOTS.slots[(key * MNEMONIC_SLOTS.multiplier) >> (32 - MNEMONIC_SLOT_BITS)];
     return slot.key == key ? slot.row : nullptr;
+}
+
+[[gnu::always_inline]] inline const Instruction* findMnemonic(const char* letters) {
+    return findMnemonicKey(mnemonicKeyAt(letters));
 }
 
 }  // namespace asm6
