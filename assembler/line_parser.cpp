@@ -984,8 +984,21 @@ bool Context::fileLines(Frame& f) {
             }
             start = indentationEnd(text);
             if (start >= n || line[start] == ';') continue;  // blank or a comment
+        }
+        // The line's '\n' (at n) ends each scan of it here: it is no name byte, no blank, no
+        // ':' and no '='.
+        const char c = line[start];
+        if (isNameStart(c)) {
+            const char* wordEnd = line + start + 1;
+            while (isNameChar(*wordEnd)) ++wordEnd;
+            const std::string_view word(line + start,
+                                        static_cast<std::size_t>(wordEnd - (line + start)));
+            // Only a word of three letters is a mnemonic (of the bytes mnemonicAt reads, the
+            // first three are letters and the fourth no name byte).
             const char* operand = nullptr;
-            if (const Instruction* instruction = mnemonicAt(line + start, newline, operand)) {
+            const Instruction* instruction =
+                unread && word.size() == 3 ? mnemonicAt(line + start, newline, operand) : nullptr;
+            if (instruction != nullptr) {
                 if (operand == newline && instruction->has(Mode::Implied) && !inEnum &&
                     output.fitsInRoom(1)) {
                     *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
@@ -999,15 +1012,6 @@ bool Context::fileLines(Frame& f) {
                 if (endsPass()) break;
                 continue;
             }
-        }
-        // The line's '\n' (at n) ends each scan of it here: it is no name byte, no blank, no
-        // ':' and no '='.
-        const char c = line[start];
-        if (isNameStart(c)) {
-            const char* wordEnd = line + start + 1;
-            while (isNameChar(*wordEnd)) ++wordEnd;
-            const std::string_view word(line + start,
-                                        static_cast<std::size_t>(wordEnd - (line + start)));
             const char* after = wordEnd;
             while (isBlank(*after)) ++after;
             std::size_t p = static_cast<std::size_t>(after - line);
