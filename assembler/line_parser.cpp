@@ -972,9 +972,9 @@ bool Context::fileLines(Frame& f) {
         }
         if (unread) {
             // "    inx", the commonest implied line: the mnemonic's letters are all the line
-            // has after the indentation.
+            // has after the indentation (the byte after them is the line's '\n').
             if (n == 7 && fourSpacesAt(line)) {
-                const Instruction* instruction = findMnemonic(line + 4);
+                const Instruction* instruction = mnemonicOfFour(line + 4);
                 if (instruction != nullptr && instruction->has(Mode::Implied) && !inEnum &&
                     output.fitsInRoom(1)) {
                     *output.extendInRoom(1) = instruction->opcode(Mode::Implied);
