@@ -409,4 +409,20 @@ TEST(AssemblerBytes, LineForms) {
     });
 }
 
+// A directive written with its dot: alone, after "label:" (with or without a blank), after a
+// label without a colon, in any case; a lone dot with blanks (". db"); EQU after a name. Every
+// line ends in '\n', as the lines of the loop that reads most of a file do.
+TEST(AssemblerBytes, DirectiveLineForms) {
+    checkRows({
+        {"org $8000\n    .db 1\n    .DB 2\n    .Dw $0403\n", "01 02 03 04"},
+        {"org $8000\nl: .db 1\nm:.db 2\nn:\t.dw n\n", "01 02 02 80"},
+        {"enum $10\nzp1 .dsb 2\nzp2 .dsb 1\nende\ndb zp1, zp2\n", "10 12"},
+        {"org $8000\ndb1 .db 3\n dw db1\n", "03 00 80"},
+        {"x: .if 1\n db 1\n .endif\ny: .if 0\n db 2\n .endif\n", "01"},
+        {"v .equ 7\n db v\n", "07"},
+        {"    . db 1\nl: . db 2\n", "01 02"},
+        {"    .db 1 ; note\nl: .db 2 ;c\nm .db 3;c\n", "01 02 03"},
+    });
+}
+
 }  // namespace

@@ -236,6 +236,21 @@ TEST(AssemblerErrors, ErrorDirectiveAndMacroLines) {
     });
 }
 
+// The forms of AssemblerBytes.DirectiveLineForms in error: a label defined twice, an operand
+// with more after it, a directive that is none.
+TEST(AssemblerErrors, DirectiveLineForms) {
+    checkRows({
+        {"l: .db 1\nl: .db 2\n", "2: 'l' is already defined at test.asm:1\n"},
+        {"l: .db 1 )\n", "1: unexpected ')' after the operand\n"},
+        {"zp .dsb )\n", "1: unexpected ')' in expression\n"},
+        {"    .dw 1 2\n", "1: unexpected '2' after the operand\n"},
+        {"    .db 1 : 2\n", "1: unexpected ':' after the operand\n"},
+        {"    .nothing 1\n", "1: unknown directive '.nothing'\n"},
+        {"l: .nothing 1\n", "1: unknown instruction or directive '.nothing'\n"},
+        {"l .nothing 1\n", "1: unknown instruction or directive '.nothing'\n"},
+    });
+}
+
 TEST(AssemblerErrors, AtMostTwentyAreKept) {
     std::string source;
     for (int i = 0; i < 30; ++i) source += "label" + std::to_string(i) + " bogus\n";
