@@ -10,9 +10,14 @@ namespace asm6 {
 namespace {
 
 constexpr std::size_t OUTPUT_RESERVE_BYTES = 1024 * 1024;
-constexpr std::size_t MIN_OUTPUT_RESERVE_BYTES = 4096;
+constexpr std::size_t MIN_OUTPUT_RESERVE_BYTES = 256;
+constexpr std::size_t SOURCE_BYTES_PER_OUTPUT_BYTE = 4;  // with room to spare
 // Programs of labels and code have about a symbol for every hundred bytes of source.
 constexpr std::size_t SOURCE_BYTES_PER_SYMBOL = 96;
+// And an operand that may take zero page for every 26 bytes, an immediate one for every 130
+// (with room to spare).
+constexpr std::size_t SOURCE_BYTES_PER_ZERO_PAGE_SITE = 24;
+constexpr std::size_t SOURCE_BYTES_PER_IMMEDIATE_SITE = 96;
 
 }  // namespace
 
@@ -24,6 +29,8 @@ Context::Context(const AssembleOptions& o) : options(o) { frames.reserve(MAX_NES
 void Context::run(std::uint32_t mainFile, AssemblyResult& result) {
     std::unordered_set<std::uint64_t> digests;
     symbols.expect(files.sourceBytes() / SOURCE_BYTES_PER_SYMBOL);
+    zeroPageSites.expect(files.sourceBytes() / SOURCE_BYTES_PER_ZERO_PAGE_SITE);
+    immediateSites.expect(files.sourceBytes() / SOURCE_BYTES_PER_IMMEDIATE_SITE);
     for (pass = 1;; ++pass) {
         beginPass();
         runPass(mainFile);
@@ -88,14 +95,14 @@ void Context::beginPass() {
     orgSeen = false;
     fillValue = 0;
     output.clear();
-    // Address space only: the system gives a page of memory when it is first written, so this
-    // costs nothing beyond the bytes emitted and spares the copies of a growing vector. A small
-    // source rarely emits more bytes than it has, and its output then needs no mapping of its
-    // own to make and unmake.
-    std::size_t reserve = OUTPUT_RESERVE_BYTES;
-    if (files.sourceBytes() < reserve) {
-        reserve = std::max<std::size_t>(MIN_OUTPUT_RESERVE_BYTES, files.sourceBytes());
-    }
+    // Address space only: the system gives a page of memory when it is first written, and this
+    // spares the copies of a growing vector. About what the program emits (programs of code
+    // emit a byte for every five or six of source), not more: the pages around a reserve that
+    // is mostly never written hold the allocations made before and after it, and are touched
+    // for them alone.
+    std::size_t reserve =
+        std::clamp<std::size_t>(files.sourceBytes() / SOURCE_BYTES_PER_OUTPUT_BYTE,
+                                MIN_OUTPUT_RESERVE_BYTES, OUTPUT_RESERVE_BYTES);
     if (output.capacity() < reserve) output.reserve(reserve);
     inEnum = false;
     conditionals.clear();

@@ -361,8 +361,9 @@ class Context final : public SymbolSource {
     SourceLine enumWhere;
     ConditionalStack conditionals;
     std::vector<DeferredAssignment> deferred;
-    // Fixups of the first pass (fixups.cpp).
-    BlockList<Fixup> fixups;
+    // Fixups of the first pass (fixups.cpp), in blocks of 3.5 KiB, so that the last one leaves
+    // little unwritten between the allocations around it.
+    BlockList<Fixup, 128> fixups;
     std::string fixupText;  // its first fixupTextUsed bytes; room is made ahead of them
     std::size_t fixupTextUsed = 0;
     std::vector<std::uint32_t> fixupScopes;

@@ -31,11 +31,16 @@ void Context::leaveScopes() {
 
 namespace {
 
+// Programs of labels and code keep about a byte of fixup text for every 24 bytes of source (20:
+// with room to spare).
+constexpr std::size_t SOURCE_BYTES_PER_FIXUP_TEXT_BYTE = 20;
+
 // Where the next n bytes of kept text go: room is made ahead, so that keeping a text is one
-// copy rather than a string append that checks and grows each time.
-char* textRoom(std::string& text, std::size_t& used, std::size_t n) {
+// copy rather than a string append that checks and grows each time. The first room is about
+// what a program of that much source keeps (first), so that it is rarely copied as it grows.
+char* textRoom(std::string& text, std::size_t& used, std::size_t n, std::size_t first) {
     if (text.size() - used < n) [[unlikely]] {
-        text.resize(std::max(text.size() * 2, used + n + 1024));
+        text.resize(std::max({text.size() * 2, used + n + 256, first}));
     }
     char* at = text.data() + used;
     used += n;
@@ -90,7 +95,9 @@ bool Context::keepFixupSlowly(Fixup::Kind kind, std::string_view text, std::size
     auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
     const std::uint32_t textAt = u32(fixupTextUsed);
     if (!text.empty())
-        std::memcpy(textRoom(fixupText, fixupTextUsed, text.size()), text.data(), text.size());
+        std::memcpy(textRoom(fixupText, fixupTextUsed, text.size(),
+                             files.sourceBytes() / SOURCE_BYTES_PER_FIXUP_TEXT_BYTE),
+                    text.data(), text.size());
     // Outside macros and REPTs the line has no scopes to keep.
     const std::uint32_t scopeCount = expansionFrames > 0 ? keepFixupScopes() : 0;
     const std::uint32_t namelessCount = namelessUses.empty() ? 0 : keepNamelessUses(text, textAt);

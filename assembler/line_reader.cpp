@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host_files.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr std::size_t BLOCK_BYTES = 4 * 1024;
 constexpr std::size_t LARGE_BLOCK_BYTES = 16 * 1024;
 constexpr std::uint64_t LARGE_SOURCE_BYTES = 64 * 1024;
+constexpr std::size_t MIN_BLOCK_BYTES = 256;
 
 }  // namespace
 
@@ -54,7 +56,13 @@ bool LineReader::openFile(const std::string& path, std::uint64_t expectedBytes) 
     file_ = openForReading(path);
     if (file_ == nullptr) return false;
     std::setvbuf(file_, nullptr, _IONBF, 0);  // reads go straight into our block
-    const std::size_t block = expectedBytes < LARGE_SOURCE_BYTES ? BLOCK_BYTES : LARGE_BLOCK_BYTES;
+    std::size_t block = expectedBytes < LARGE_SOURCE_BYTES ? BLOCK_BYTES : LARGE_BLOCK_BYTES;
+    // A file smaller than a block is read whole, with room for one byte more (so that the
+    // first read already meets its end), in a buffer no larger than that.
+    if (expectedBytes < block) {
+        block = std::max(MIN_BLOCK_BYTES,
+                         static_cast<std::size_t>(expectedBytes + 64) & ~std::size_t{63});
+    }
     if (capacity_ < block) grow(block);
     start_ = end_ = buffer_.get();
     return true;

@@ -41,10 +41,18 @@ class SiteChoices {
         }
     }
 
+    // How many sites the program is likely to have, for the size of the first room: made at
+    // about its final size, it is neither copied as it grows nor much larger than its use.
+    void expect(std::size_t sites) { expected_ = sites; }
+
   private:
+    static constexpr std::size_t MIN_ROOM = 64;
+    static constexpr std::size_t MAX_FIRST_ROOM = 16384;
     [[gnu::noinline]] void grow() {
-        std::size_t room = std::max<std::size_t>(1024, room_ * 2);
-        auto larger = std::make_unique<std::uint8_t[]>(room);
+        std::size_t room = room_ * 2;
+        if (room_ == 0) room = std::clamp(expected_, MIN_ROOM, MAX_FIRST_ROOM);
+        // Not cleared: a site's byte is written when the site is first met, before any read.
+        auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(room);
         std::copy(large_.get(), large_.get() + seen_, larger.get());
         large_ = std::move(larger);
         room_ = room;
@@ -53,6 +61,7 @@ class SiteChoices {
     std::unique_ptr<std::uint8_t[]> large_;  // room_ bytes, seen_ of them in use
     std::size_t room_ = 0;
     std::size_t seen_ = 0;
+    std::size_t expected_ = 0;
 };
 
 }  // namespace asm6

@@ -160,7 +160,9 @@ class SymbolTable {
         std::uint32_t hash;
         std::uint32_t entry;  // entry number + 1; 0 is empty
     };
-    static constexpr std::size_t CHUNK_BITS = 10;
+    // Small chunks: the last one is mostly unwritten, and the pages it spans cost only where
+    // written.
+    static constexpr std::size_t CHUNK_BITS = 7;
     static constexpr std::size_t CHUNK_ENTRIES = std::size_t{1} << CHUNK_BITS;
 
     // One multiplication: every byte of a name reaches the product's top bits. Bits 42 to 63
