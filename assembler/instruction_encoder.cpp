@@ -645,9 +645,9 @@ template <Prefix prefix>
         return encodeCommonOperand(ctx, ins, s);
     }
 
+    s.setPosition(static_cast<std::size_t>(p - begin));  // first: the cursor is not kept
     const bool forwardBefore = ctx.usedForward;
     const Value v = commonValue(ctx, start, length, begin, number, byteOperator, offset);
-    s.setPosition(static_cast<std::size_t>(p - begin));
     MemoryChoice choice{0, 0, false};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
