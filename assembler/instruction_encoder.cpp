@@ -336,15 +336,29 @@ struct MemoryChoice {
     return {ins.opcode(abs), 3, false};
 }
 
+// What symbolValue gives outside expansions whose scopes have symbols, with a lookup of its
+// own for a name of the global scope (most are), whose scope is then known.
+[[gnu::always_inline]] inline Value valueOutsideExpansions(Context& ctx, const SymbolName& name) {
+    Symbol* s = (name.head & 0xFF) == '@' ? ctx.symbols.find(ctx.localScope, name)
+                                          : ctx.symbols.find(0, name);
+    if (s != nullptr && s->definedPass == ctx.pass && s->known) [[likely]]
+        return Value{s->value, true};
+    if (s != nullptr && !SymbolTable::visible(*s, ctx.pass)) s = nullptr;
+    ctx.usedForward = true;
+    return s == nullptr ? Value{0, false} : Value{s->value, s->known};
+}
+
 // The value of a common operand: the name's (length 0 for a number), noted for the parser's
-// messages, then '<' or '>' and the offset of "+ number" or "- number".
+// messages, then '<' or '>' and the offset of "+ number" or "- number". outside: no expansion
+// whose scope has symbols is open.
+template <bool outside = false>
 [[gnu::always_inline]] inline Value commonValue(Context& ctx, const char* name, std::size_t length,
                                                 const char* begin, std::int32_t number,
                                                 char byteOperator, std::uint32_t offset) {
     Value v{number, true};
     if (length != 0) {
         const SymbolName symbol(std::string_view(name, length), begin);
-        v = ctx.symbolValue(symbol);
+        v = outside ? valueOutsideExpansions(ctx, symbol) : ctx.symbolValue(symbol);
         ctx.parser.noteValueOfName(symbol, v);
     } else {
         ctx.parser.noteNumber();
@@ -647,7 +661,7 @@ template <Prefix prefix>
 
     s.setPosition(static_cast<std::size_t>(p - begin));  // first: the cursor is not kept
     const bool forwardBefore = ctx.usedForward;
-    const Value v = commonValue(ctx, start, length, begin, number, byteOperator, offset);
+    const Value v = commonValue<true>(ctx, start, length, begin, number, byteOperator, offset);
     MemoryChoice choice{0, 0, false};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
