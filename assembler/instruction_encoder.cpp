@@ -236,6 +236,27 @@ constexpr unsigned shapeOf(OperandSyntax syntax, bool hash, bool forwardBefore) 
 // An operand in a shape the common path does not read, parsed in full; nothing after an error
 // (reported).
 [[gnu::noinline]] void encodeOtherOperand(Context& ctx, const Instruction& ins, Scanner& s) {
+    // "bne -", "jmp ++": a run of '+' or '-' alone, a nameless label, read here as the parser
+    // reads it. A name after the run ("+loop"), a number ("-1"), a ',' or a ')' is left to it.
+    const std::string_view text = s.text();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + s.position();
+    while (p < end && isBlank(*p)) ++p;
+    if (p < end && (*p == '+' || *p == '-')) {
+        const char* q = p + 1;
+        while (q < end && *q == *p) ++q;
+        const std::string_view spelling(p, static_cast<std::size_t>(q - p));
+        while (q < end && isBlank(*q)) ++q;
+        if (q >= end || *q == ';') {
+            const bool forwardBefore = ctx.beginFixupCandidate();
+            const Value v = ctx.nameless(spelling);
+            ctx.parser.noteValueOfName(SymbolName(spelling, begin), v);
+            s.setPosition(static_cast<std::size_t>(q - begin));
+            return encodeOperand(ctx, ins, shapeOf(OperandSyntax::Direct, false, forwardBefore), v,
+                                 p, static_cast<std::size_t>(q - p));
+        }
+    }
     const bool forwardBefore = ctx.beginFixupCandidate();
     Operand op;
     const char* message = "";
