@@ -390,6 +390,17 @@ template <bool outside = false>
     return v;
 }
 
+// An instruction of size 2 or 3 where the room has three bytes (instructionFitsInRoom(3)):
+// the high byte is stored either way, past the output for size 2, where the room is free.
+[[gnu::always_inline]] inline void emitInRoomOfThree(Context& ctx, std::uint8_t opcode,
+                                                     std::int32_t value, int size) {
+    std::uint8_t* at = ctx.output.extendInRoom(static_cast<std::size_t>(size));
+    at[0] = opcode;
+    at[1] = static_cast<std::uint8_t>(value & 0xFF);
+    at[2] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    ctx.address += size;
+}
+
 // A known value in a common shape, as encodeOperand would encode it: emitted at once after '#'
 // and for a branch (true), else the memory mode to emit, in choice; a size of 0 there leaves the
 // value to encodeOperand.
@@ -685,7 +696,7 @@ template <Prefix prefix>
     const Value v = commonValue<true>(ctx, start, length, begin, number, byteOperator, offset);
     MemoryChoice choice{0, 0, false};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
-    if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
+    if (choice.size == 0 || !ctx.instructionFitsInRoom(3)) {  // see emitInRoomOfThree
         if (!v.known && ctx.pass == 1 && !ctx.inEnum) {
             // The commonest unknown value, an address or branch target that the end of the
             // pass fills in: as encodeOperand keeps it.
@@ -730,7 +741,7 @@ template <Prefix prefix>
                              exprLength);
     }
     if (choice.site) ctx.zeroPageSites.record(ctx.instructionSite++, inRange(v.number, 0xFF));
-    ctx.emitInstructionInRoom(choice.opcode, v.number, choice.size);
+    emitInRoomOfThree(ctx, choice.opcode, v.number, choice.size);
 }
 
 }  // namespace
