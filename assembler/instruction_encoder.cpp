@@ -337,24 +337,28 @@ struct LetterAt {
 // (size 0) where it would report or the choice between them would grow its table.
 struct MemoryChoice {
     std::uint8_t opcode;
-    int size;   // 0 when none
-    bool site;  // a choice between zero page and absolute, to record
+    int size;           // 0 when none
+    std::uint8_t site;  // a choice between zero page and absolute, to record: 2 for a new site
 };
 [[gnu::always_inline]] inline MemoryChoice chooseMemory(const Context& ctx, const Instruction& ins,
                                                         std::int32_t value, Mode zp, Mode abs) {
     const bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     const bool fits = inRange(value, 0xFF);
     if (hasZp && hasAbs) {
-        if (!ctx.zeroPageSites.roomFor(ctx.instructionSite)) return {0, 0, false};
-        if (ctx.zeroPageSites.wouldKeepSmall(ctx.instructionSite, fits)) {
-            return {ins.opcode(zp), 2, true};
+        const SiteChoices& sites = ctx.zeroPageSites;
+        if (sites.isNew(ctx.instructionSite)) {  // the first pass's: a choice of fits alone
+            if (!sites.roomForNew()) return {0, 0, 0};
+            if (fits) return {ins.opcode(zp), 2, 2};
+            if (!inRange(value, 0xFFFF)) return {0, 0, 0};
+            return {ins.opcode(abs), 3, 2};
         }
-        if (!inRange(value, 0xFFFF)) return {0, 0, false};
-        return {ins.opcode(abs), 3, true};
+        if (sites.wouldKeepSmall(ctx.instructionSite, fits)) return {ins.opcode(zp), 2, 1};
+        if (!inRange(value, 0xFFFF)) return {0, 0, 0};
+        return {ins.opcode(abs), 3, 1};
     }
-    if (hasZp) return fits ? MemoryChoice{ins.opcode(zp), 2, false} : MemoryChoice{0, 0, false};
-    if (!hasAbs || !inRange(value, 0xFFFF)) return {0, 0, false};
-    return {ins.opcode(abs), 3, false};
+    if (hasZp) return fits ? MemoryChoice{ins.opcode(zp), 2, 0} : MemoryChoice{0, 0, 0};
+    if (!hasAbs || !inRange(value, 0xFFFF)) return {0, 0, 0};
+    return {ins.opcode(abs), 3, 0};
 }
 
 // What symbolValue gives outside expansions whose scopes have symbols, with a lookup of its
@@ -437,13 +441,13 @@ template <bool outside = false>
             choice = chooseMemory(ctx, ins, value, Mode::ZeroPageY, Mode::AbsoluteY);
             break;
         case OperandSyntax::Indirect:
-            if (inRange(value, 0xFFFF)) choice = {ins.opcode(Mode::Indirect), 3, false};
+            if (inRange(value, 0xFFFF)) choice = {ins.opcode(Mode::Indirect), 3, 0};
             break;
         case OperandSyntax::IndirectX:  // which the instruction has, as its reader checked
-            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectX), 2, false};
+            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectX), 2, 0};
             break;
         case OperandSyntax::IndirectY:
-            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectY), 2, false};
+            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectY), 2, 0};
             break;
         case OperandSyntax::None:
         case OperandSyntax::Accumulator:
@@ -587,7 +591,7 @@ constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind ki
     s.setPosition(static_cast<std::size_t>(p - begin));
 
     // A known value, as encodeOperand would encode it.
-    MemoryChoice choice{0, 0, false};
+    MemoryChoice choice{0, 0, 0};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
         ctx.beginFixupCandidate();  // no nameless label was read: a fixup needs none listed
@@ -694,7 +698,7 @@ template <Prefix prefix>
     s.setPosition(static_cast<std::size_t>(p - begin));  // first: the cursor is not kept
     const bool forwardBefore = ctx.usedForward;
     const Value v = commonValue<true>(ctx, start, length, begin, number, byteOperator, offset);
-    MemoryChoice choice{0, 0, false};
+    MemoryChoice choice{0, 0, 0};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(3)) {  // see emitInRoomOfThree
         if (!v.known && ctx.pass == 1 && !ctx.inEnum) {
@@ -740,7 +744,12 @@ template <Prefix prefix>
         return encodeOperand(ctx, ins, shapeOf(syntax, hash, forwardBefore), v, exprStart,
                              exprLength);
     }
-    if (choice.site) ctx.zeroPageSites.record(ctx.instructionSite++, inRange(v.number, 0xFF));
+    if (choice.site == 2) {
+        ctx.zeroPageSites.recordNew(inRange(v.number, 0xFF));
+        ++ctx.instructionSite;
+    } else if (choice.site != 0) {
+        ctx.zeroPageSites.record(ctx.instructionSite++, inRange(v.number, 0xFF));
+    }
     emitInRoomOfThree(ctx, choice.opcode, v.number, choice.size);
 }
 
