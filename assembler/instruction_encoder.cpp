@@ -776,14 +776,17 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             return encodeName<Prefix::Hash>(ctx, ins, s, p, begin, end);
         }
         q = skipBlanks(q, end);
+        // A site the first pass meets for the first time, told apart once.
+        const bool newSite = ctx.immediateSites.isNew(ctx.immediateSite);
         if (!endsOperand(q, end) || !ins.has(Mode::Immediate) || !fitsByte(number) ||
-            !ctx.immediateSites.roomFor(ctx.immediateSite) ||
-            !ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) ||
+            !(newSite ? ctx.immediateSites.roomForNew()
+                      : ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true)) ||
             !ctx.instructionFitsInRoom(2)) {
             return encodeName<Prefix::Hash>(ctx, ins, s, p, begin, end);
         }
         ctx.parser.noteNumber();
-        ctx.immediateSites.record(ctx.immediateSite++, true);
+        if (newSite) ctx.immediateSites.recordNew(true);  // an old one stays as it is
+        ++ctx.immediateSite;
         ctx.emitInstructionInRoom(ins.opcode(Mode::Immediate), number, 2);
         s.setPosition(static_cast<std::size_t>(q - begin));
         return;
