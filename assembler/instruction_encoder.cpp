@@ -388,8 +388,9 @@ template <bool outside = false>
     } else {
         ctx.parser.noteNumber();
     }
-    if (byteOperator == '<') v.number = v.number & 0xFF;
-    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
+    if (byteOperator != 0) {  // '<' or '>': one test for both where there is neither
+        v.number = byteOperator == '<' ? v.number & 0xFF : (v.number >> 8) & 0xFF;
+    }
     v.number = wrap(bits(v.number) + offset);
     return v;
 }
