@@ -612,6 +612,7 @@ template <Prefix prefix>
 [[gnu::noinline]] void encodeName(Context& ctx, const Instruction& ins, Scanner& s, const char* p,
                                   const char* const begin, const char* const end) {
     constexpr bool hash = prefix == Prefix::Hash, paren = prefix == Prefix::Paren;
+    if (p >= end) __builtin_unreachable();  // encodeInstruction found an operand at p
     const char* const exprStart = p + (hash || paren);
     if (hash || paren) p = skipBlanks(p + 1, end);
     char byteOperator = 0;
