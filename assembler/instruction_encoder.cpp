@@ -683,7 +683,10 @@ template <Prefix prefix>
         }
         syntax = OperandSyntax::IndirectX;
     } else if (isAt(p, end, ')')) {  // (name),Y
-        const LetterAt index = indexSuffixAt(skipBlanks(p + 1, end), end);
+        // "),Y" ending the line, the commonest spelling, at once.
+        const LetterAt index = end - p == 3 && p[1] == ',' && (p[2] & ~0x20) == 'Y'
+                                   ? LetterAt{'Y', end}
+                                   : indexSuffixAt(skipBlanks(p + 1, end), end);
         p = index.next;
         if (index.letter != 'Y' || !endsOperand(p, end) || !ins.has(Mode::IndirectY)) {
             return encodeCommonOperand(ctx, ins, s);
