@@ -673,11 +673,15 @@ template <Prefix prefix>
             if (index.letter == 0 || !endsOperand(p, end)) return encodeCommonOperand(ctx, ins, s);
             syntax = index.letter == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
         }
-    } else if (isAt(p, end, ',')) {  // (name,X)
-        const LetterAt index = indexLetter(skipBlanks(p + 1, end), end);
-        p = skipBlanks(index.next, end);
-        if (index.letter != 'X' || !isAt(p, end, ')')) return encodeCommonOperand(ctx, ins, s);
-        p = skipBlanks(p + 1, end);
+    } else if (isAt(p, end, ',')) {                                  // (name,X)
+        if (end - p == 3 && (p[1] & ~0x20) == 'X' && p[2] == ')') {  // ending the line
+            p = end;
+        } else {
+            const LetterAt index = indexLetter(skipBlanks(p + 1, end), end);
+            p = skipBlanks(index.next, end);
+            if (index.letter != 'X' || !isAt(p, end, ')')) return encodeCommonOperand(ctx, ins, s);
+            p = skipBlanks(p + 1, end);
+        }
         if (!endsOperand(p, end) || !ins.has(Mode::IndirectX)) {
             return encodeCommonOperand(ctx, ins, s);
         }
