@@ -311,6 +311,12 @@ constexpr unsigned shapeOf(OperandSyntax syntax, bool hash, bool forwardBefore) 
     return p;
 }
 
+// The bytes at p and p + 1, the first in the low byte.
+[[gnu::always_inline]] inline unsigned bytePair(const char* p) {
+    return static_cast<unsigned char>(p[0]) |
+           static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8;
+}
+
 // A letter read at a position, and the position after what was read.
 struct LetterAt {
     char letter;  // 0 when none
@@ -663,9 +669,11 @@ template <Prefix prefix>
         if (!endsOperand(p, end)) return encodeCommonOperand(ctx, ins, s);
         syntax = OperandSyntax::Immediate;
     } else if constexpr (!paren) {
-        if (end - p == 2 && p[0] == ',' && ((p[1] & ~0x20) == 'X' || (p[1] & ~0x20) == 'Y')) {
-            // ",X" or ",Y" ending the line, as indexSuffixAt reads it.
-            syntax = (p[1] & ~0x20) == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
+        // ",X" or ",Y" ending the line, as indexSuffixAt reads it: the two bytes at once, the
+        // letter's case bit cleared, 0 for ",X" and 0x100 for ",Y".
+        const unsigned pair = end - p == 2 ? (bytePair(p) & 0xDFFF) - 0x582C : 1;
+        if (pair == 0 || pair == 0x100) {
+            syntax = pair == 0 ? OperandSyntax::DirectX : OperandSyntax::DirectY;
             p = end;
         } else if (!endsOperand(p, end)) {
             const LetterAt index = indexSuffixAt(p, end);
