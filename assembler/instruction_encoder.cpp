@@ -236,6 +236,27 @@ constexpr unsigned shapeOf(OperandSyntax syntax, bool hash, bool forwardBefore) 
 // An operand in a shape the common path does not read, parsed in full; nothing after an error
 // (reported).
 [[gnu::noinline]] void encodeOtherOperand(Context& ctx, const Instruction& ins, Scanner& s) {
+    // "bne -", "jmp ++": a run of '+' or '-' alone, a nameless label, read here as the parser
+    // reads it. A name after the run ("+loop"), a number ("-1"), a ',' or a ')' is left to it.
+    const std::string_view text = s.text();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + s.position();
+    while (p < end && isBlank(*p)) ++p;
+    if (p < end && (*p == '+' || *p == '-')) {
+        const char* q = p + 1;
+        while (q < end && *q == *p) ++q;
+        const std::string_view spelling(p, static_cast<std::size_t>(q - p));
+        while (q < end && isBlank(*q)) ++q;
+        if (q >= end || *q == ';') {
+            const bool forwardBefore = ctx.beginFixupCandidate();
+            const Value v = ctx.nameless(spelling);
+            ctx.parser.noteValueOfName(SymbolName(spelling, begin), v);
+            s.setPosition(static_cast<std::size_t>(q - begin));
+            return encodeOperand(ctx, ins, shapeOf(OperandSyntax::Direct, false, forwardBefore), v,
+                                 p, static_cast<std::size_t>(q - p));
+        }
+    }
     const bool forwardBefore = ctx.beginFixupCandidate();
     Operand op;
     const char* message = "";
@@ -290,6 +311,12 @@ constexpr unsigned shapeOf(OperandSyntax syntax, bool hash, bool forwardBefore) 
     return p;
 }
 
+// The bytes at p and p + 1, the first in the low byte.
+[[gnu::always_inline]] inline unsigned bytePair(const char* p) {
+    return static_cast<unsigned char>(p[0]) |
+           static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8;
+}
+
 // A letter read at a position, and the position after what was read.
 struct LetterAt {
     char letter;  // 0 when none
@@ -316,43 +343,73 @@ struct LetterAt {
 // (size 0) where it would report or the choice between them would grow its table.
 struct MemoryChoice {
     std::uint8_t opcode;
-    int size;   // 0 when none
-    bool site;  // a choice between zero page and absolute, to record
+    int size;           // 0 when none
+    std::uint8_t site;  // a choice between zero page and absolute, to record: 2 for a new site
 };
 [[gnu::always_inline]] inline MemoryChoice chooseMemory(const Context& ctx, const Instruction& ins,
                                                         std::int32_t value, Mode zp, Mode abs) {
     const bool hasZp = ins.has(zp), hasAbs = ins.has(abs);
     const bool fits = inRange(value, 0xFF);
     if (hasZp && hasAbs) {
-        if (!ctx.zeroPageSites.roomFor(ctx.instructionSite)) return {0, 0, false};
-        if (ctx.zeroPageSites.wouldKeepSmall(ctx.instructionSite, fits)) {
-            return {ins.opcode(zp), 2, true};
+        const SiteChoices& sites = ctx.zeroPageSites;
+        if (sites.isNew(ctx.instructionSite)) {  // the first pass's: a choice of fits alone
+            if (!sites.roomForNew()) return {0, 0, 0};
+            if (fits) return {ins.opcode(zp), 2, 2};
+            if (!inRange(value, 0xFFFF)) return {0, 0, 0};
+            return {ins.opcode(abs), 3, 2};
         }
-        if (!inRange(value, 0xFFFF)) return {0, 0, false};
-        return {ins.opcode(abs), 3, true};
+        if (sites.wouldKeepSmall(ctx.instructionSite, fits)) return {ins.opcode(zp), 2, 1};
+        if (!inRange(value, 0xFFFF)) return {0, 0, 0};
+        return {ins.opcode(abs), 3, 1};
     }
-    if (hasZp) return fits ? MemoryChoice{ins.opcode(zp), 2, false} : MemoryChoice{0, 0, false};
-    if (!hasAbs || !inRange(value, 0xFFFF)) return {0, 0, false};
-    return {ins.opcode(abs), 3, false};
+    if (hasZp) return fits ? MemoryChoice{ins.opcode(zp), 2, 0} : MemoryChoice{0, 0, 0};
+    if (!hasAbs || !inRange(value, 0xFFFF)) return {0, 0, 0};
+    return {ins.opcode(abs), 3, 0};
+}
+
+// What symbolValue gives outside expansions whose scopes have symbols, with a lookup of its
+// own for a name of the global scope (most are), whose scope is then known.
+[[gnu::always_inline]] inline Value valueOutsideExpansions(Context& ctx, const SymbolName& name) {
+    Symbol* s = (name.head & 0xFF) == '@' ? ctx.symbols.find(ctx.localScope, name)
+                                          : ctx.symbols.find(0, name);
+    if (s != nullptr && s->definedPass == ctx.pass && s->known) [[likely]]
+        return Value{s->value, true};
+    if (s != nullptr && !SymbolTable::visible(*s, ctx.pass)) s = nullptr;
+    ctx.usedForward = true;
+    return s == nullptr ? Value{0, false} : Value{s->value, s->known};
 }
 
 // The value of a common operand: the name's (length 0 for a number), noted for the parser's
-// messages, then '<' or '>' and the offset of "+ number" or "- number".
+// messages, then '<' or '>' and the offset of "+ number" or "- number". outside: no expansion
+// whose scope has symbols is open.
+template <bool outside = false>
 [[gnu::always_inline]] inline Value commonValue(Context& ctx, const char* name, std::size_t length,
                                                 const char* begin, std::int32_t number,
                                                 char byteOperator, std::uint32_t offset) {
     Value v{number, true};
     if (length != 0) {
         const SymbolName symbol(std::string_view(name, length), begin);
-        v = ctx.symbolValue(symbol);
+        v = outside ? valueOutsideExpansions(ctx, symbol) : ctx.symbolValue(symbol);
         ctx.parser.noteValueOfName(symbol, v);
     } else {
         ctx.parser.noteNumber();
     }
-    if (byteOperator == '<') v.number = v.number & 0xFF;
-    if (byteOperator == '>') v.number = (v.number >> 8) & 0xFF;
+    if (byteOperator != 0) {  // '<' or '>': one test for both where there is neither
+        v.number = byteOperator == '<' ? v.number & 0xFF : (v.number >> 8) & 0xFF;
+    }
     v.number = wrap(bits(v.number) + offset);
     return v;
+}
+
+// An instruction of size 2 or 3 where the room has three bytes (instructionFitsInRoom(3)):
+// the high byte is stored either way, past the output for size 2, where the room is free.
+[[gnu::always_inline]] inline void emitInRoomOfThree(Context& ctx, std::uint8_t opcode,
+                                                     std::int32_t value, int size) {
+    std::uint8_t* at = ctx.output.extendInRoom(static_cast<std::size_t>(size));
+    at[0] = opcode;
+    at[1] = static_cast<std::uint8_t>(value & 0xFF);
+    at[2] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    ctx.address += size;
 }
 
 // A known value in a common shape, as encodeOperand would encode it: emitted at once after '#'
@@ -391,13 +448,13 @@ struct MemoryChoice {
             choice = chooseMemory(ctx, ins, value, Mode::ZeroPageY, Mode::AbsoluteY);
             break;
         case OperandSyntax::Indirect:
-            if (inRange(value, 0xFFFF)) choice = {ins.opcode(Mode::Indirect), 3, false};
+            if (inRange(value, 0xFFFF)) choice = {ins.opcode(Mode::Indirect), 3, 0};
             break;
         case OperandSyntax::IndirectX:  // which the instruction has, as its reader checked
-            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectX), 2, false};
+            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectX), 2, 0};
             break;
         case OperandSyntax::IndirectY:
-            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectY), 2, false};
+            if (inRange(value, 0xFF)) choice = {ins.opcode(Mode::IndirectY), 2, 0};
             break;
         case OperandSyntax::None:
         case OperandSyntax::Accumulator:
@@ -541,7 +598,7 @@ constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind ki
     s.setPosition(static_cast<std::size_t>(p - begin));
 
     // A known value, as encodeOperand would encode it.
-    MemoryChoice choice{0, 0, false};
+    MemoryChoice choice{0, 0, 0};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
     if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
         ctx.beginFixupCandidate();  // no nameless label was read: a fixup needs none listed
@@ -561,6 +618,7 @@ template <Prefix prefix>
 [[gnu::noinline]] void encodeName(Context& ctx, const Instruction& ins, Scanner& s, const char* p,
                                   const char* const begin, const char* const end) {
     constexpr bool hash = prefix == Prefix::Hash, paren = prefix == Prefix::Paren;
+    if (p >= end) __builtin_unreachable();  // encodeInstruction found an operand at p
     const char* const exprStart = p + (hash || paren);
     if (hash || paren) p = skipBlanks(p + 1, end);
     char byteOperator = 0;
@@ -611,9 +669,11 @@ template <Prefix prefix>
         if (!endsOperand(p, end)) return encodeCommonOperand(ctx, ins, s);
         syntax = OperandSyntax::Immediate;
     } else if constexpr (!paren) {
-        if (end - p == 2 && p[0] == ',' && ((p[1] & ~0x20) == 'X' || (p[1] & ~0x20) == 'Y')) {
-            // ",X" or ",Y" ending the line, as indexSuffixAt reads it.
-            syntax = (p[1] & ~0x20) == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
+        // ",X" or ",Y" ending the line, as indexSuffixAt reads it: the two bytes at once, the
+        // letter's case bit cleared, 0 for ",X" and 0x100 for ",Y".
+        const unsigned pair = end - p == 2 ? (bytePair(p) & 0xDFFF) - 0x582C : 1;
+        if (pair == 0 || pair == 0x100) {
+            syntax = pair == 0 ? OperandSyntax::DirectX : OperandSyntax::DirectY;
             p = end;
         } else if (!endsOperand(p, end)) {
             const LetterAt index = indexSuffixAt(p, end);
@@ -621,17 +681,24 @@ template <Prefix prefix>
             if (index.letter == 0 || !endsOperand(p, end)) return encodeCommonOperand(ctx, ins, s);
             syntax = index.letter == 'X' ? OperandSyntax::DirectX : OperandSyntax::DirectY;
         }
-    } else if (isAt(p, end, ',')) {  // (name,X)
-        const LetterAt index = indexLetter(skipBlanks(p + 1, end), end);
-        p = skipBlanks(index.next, end);
-        if (index.letter != 'X' || !isAt(p, end, ')')) return encodeCommonOperand(ctx, ins, s);
-        p = skipBlanks(p + 1, end);
+    } else if (isAt(p, end, ',')) {                                  // (name,X)
+        if (end - p == 3 && (p[1] & ~0x20) == 'X' && p[2] == ')') {  // ending the line
+            p = end;
+        } else {
+            const LetterAt index = indexLetter(skipBlanks(p + 1, end), end);
+            p = skipBlanks(index.next, end);
+            if (index.letter != 'X' || !isAt(p, end, ')')) return encodeCommonOperand(ctx, ins, s);
+            p = skipBlanks(p + 1, end);
+        }
         if (!endsOperand(p, end) || !ins.has(Mode::IndirectX)) {
             return encodeCommonOperand(ctx, ins, s);
         }
         syntax = OperandSyntax::IndirectX;
     } else if (isAt(p, end, ')')) {  // (name),Y
-        const LetterAt index = indexSuffixAt(skipBlanks(p + 1, end), end);
+        // "),Y" ending the line, the commonest spelling, at once.
+        const LetterAt index = end - p == 3 && p[1] == ',' && (p[2] & ~0x20) == 'Y'
+                                   ? LetterAt{'Y', end}
+                                   : indexSuffixAt(skipBlanks(p + 1, end), end);
         p = index.next;
         if (index.letter != 'Y' || !endsOperand(p, end) || !ins.has(Mode::IndirectY)) {
             return encodeCommonOperand(ctx, ins, s);
@@ -645,12 +712,12 @@ template <Prefix prefix>
         return encodeCommonOperand(ctx, ins, s);
     }
 
+    s.setPosition(static_cast<std::size_t>(p - begin));  // first: the cursor is not kept
     const bool forwardBefore = ctx.usedForward;
-    const Value v = commonValue(ctx, start, length, begin, number, byteOperator, offset);
-    s.setPosition(static_cast<std::size_t>(p - begin));
-    MemoryChoice choice{0, 0, false};
+    const Value v = commonValue<true>(ctx, start, length, begin, number, byteOperator, offset);
+    MemoryChoice choice{0, 0, 0};
     if (v.known && encodeKnown(ctx, ins, syntax, v.number, choice)) return;
-    if (choice.size == 0 || !ctx.instructionFitsInRoom(choice.size)) {
+    if (choice.size == 0 || !ctx.instructionFitsInRoom(3)) {  // see emitInRoomOfThree
         if (!v.known && ctx.pass == 1 && !ctx.inEnum) {
             // The commonest unknown value, an address or branch target that the end of the
             // pass fills in: as encodeOperand keeps it.
@@ -694,8 +761,13 @@ template <Prefix prefix>
         return encodeOperand(ctx, ins, shapeOf(syntax, hash, forwardBefore), v, exprStart,
                              exprLength);
     }
-    if (choice.site) ctx.zeroPageSites.record(ctx.instructionSite++, inRange(v.number, 0xFF));
-    ctx.emitInstructionInRoom(choice.opcode, v.number, choice.size);
+    if (choice.site == 2) {
+        ctx.zeroPageSites.recordNew(inRange(v.number, 0xFF));
+        ++ctx.instructionSite;
+    } else if (choice.site != 0) {
+        ctx.zeroPageSites.record(ctx.instructionSite++, inRange(v.number, 0xFF));
+    }
+    emitInRoomOfThree(ctx, choice.opcode, v.number, choice.size);
 }
 
 }  // namespace
@@ -721,14 +793,17 @@ void encodeInstruction(Context& ctx, const Instruction& ins, Scanner& s) {
             return encodeName<Prefix::Hash>(ctx, ins, s, p, begin, end);
         }
         q = skipBlanks(q, end);
+        // A site the first pass meets for the first time, told apart once.
+        const bool newSite = ctx.immediateSites.isNew(ctx.immediateSite);
         if (!endsOperand(q, end) || !ins.has(Mode::Immediate) || !fitsByte(number) ||
-            !ctx.immediateSites.roomFor(ctx.immediateSite) ||
-            !ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true) ||
+            !(newSite ? ctx.immediateSites.roomForNew()
+                      : ctx.immediateSites.wouldKeepSmall(ctx.immediateSite, true)) ||
             !ctx.instructionFitsInRoom(2)) {
             return encodeName<Prefix::Hash>(ctx, ins, s, p, begin, end);
         }
         ctx.parser.noteNumber();
-        ctx.immediateSites.record(ctx.immediateSite++, true);
+        if (newSite) ctx.immediateSites.recordNew(true);  // an old one stays as it is
+        ++ctx.immediateSite;
         ctx.emitInstructionInRoom(ins.opcode(Mode::Immediate), number, 2);
         s.setPosition(static_cast<std::size_t>(q - begin));
         return;

@@ -33,6 +33,10 @@ class SiteChoices {
     [[gnu::always_inline]] bool wouldKeepSmall(std::size_t site, bool fits) const {
         return fits && (site >= seen_ || large_[site] == 0);
     }
+    // The same for a site not met before (isNew), which is the next one.
+    [[gnu::always_inline]] bool isNew(std::size_t site) const { return site >= seen_; }
+    [[gnu::always_inline]] bool roomForNew() const { return seen_ != room_; }
+    [[gnu::always_inline]] void recordNew(bool fits) { large_[seen_++] = fits ? 0 : 1; }
     [[gnu::always_inline]] void record(std::size_t site, bool fits) {
         if (site >= seen_) {
             large_[seen_++] = fits ? 0 : 1;

@@ -177,6 +177,12 @@ TEST(AssemblerBytes, NamelessLabels) {
         {"-loop: nop\n jmp -loop", "EA 4C 00 00"},
         {"+ nop\n bne +\n+ rts", "EA D0 00 60"},
         {"- \ndw +, -\n+", "04 00 00 00"},
+        // The run of signs alone, then blanks or a comment; a sign before a value is none.
+        {"- nop\n bne - ; back", "EA D0 FD"},
+        {"- nop\n bne -\t", "EA D0 FD"},
+        {"bne + \n+ rts", "D0 00 60"},
+        {"jmp +2", "4C 02 00"},
+        {"jmp - 2 + 4", "4C 02 00"},
     });
 }
 
