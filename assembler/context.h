@@ -533,8 +533,11 @@ class Context final : public SymbolSource {
     // The lines that follow in the buffer of f, the file's frame on top, while plainFileLines
     // holds; false when the pass ends (a fatal error, or the most errors reported).
     [[gnu::noinline]] bool fileLines(Frame& f);
-    // The same for the lines of an expansion made already (f on top, not a file's frame).
-    [[gnu::noinline]] bool expansionLines(Frame& f);
+    // The same for the lines of an expansion made already (f on top, not a file's frame):
+    // Ended when the pass ends, Left when a line left something to the pass loop, Closed when
+    // the expansion was read whole and its frame closed (the file's frame below it on top).
+    enum class ExpansionEnd { Ended, Left, Closed };
+    [[gnu::noinline]] ExpansionEnd expansionLines(Frame& f);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.
     enum class LinePart { Continue, Complete, Failed };

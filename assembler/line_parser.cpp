@@ -820,13 +820,6 @@ void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
 // or changes what the loop checks (only an error can end the pass); any other line goes to
 // statementLine, after which the loop goes on only while nothing it left to the pass loop has
 // begun.
-namespace {
-
-// The lines an expansion must have for expansionLines to read them at the call.
-constexpr std::size_t LONG_EXPANSION_LINES = 16;
-
-}  // namespace
-
 bool Context::fileLines(Frame& f) {
     LineReader& reader = f.reader;
     const std::size_t frameDepth = depth;
@@ -841,9 +834,10 @@ bool Context::fileLines(Frame& f) {
     // The line that current and startLine were last given; the lines after it were passed
     // over here (blank lines and implied instructions), which only the last of them may need.
     std::uint32_t begunNumber = f.lineNumber;
-    // current keeps the file of the lines read here, and its own when none is.
-    const std::uint32_t firstNumber = f.lineNumber;
-    const std::uint32_t fileBefore = current.fileId;
+    // current keeps the file of the lines read here, and its own when none is (since the
+    // last expansion read here).
+    std::uint32_t firstNumber = f.lineNumber;
+    std::uint32_t fileBefore = current.fileId;
     current.fileId = f.fileId;
     auto giveBack = [&] {
         reader.setUnread(next);
@@ -944,13 +938,21 @@ bool Context::fileLines(Frame& f) {
                     s.setPosition(start + word.size());
                     callMacro(*macro, s);
                     if (endsPass()) return false;
-                    // A long expansion is read at once; for a short one entering
-                    // expansionLines costs more than it saves.
-                    // (A file's frame, still on top after a fatal error, has none ready.)
-                    if (frames[depth - 1].readyCount >= LONG_EXPANSION_LINES && plainLines()) {
-                        return expansionLines(frames[depth - 1]);
-                    }
-                    return true;
+                    // The expansion is read at once, and when it ends the file's lines go on
+                    // here, as a new fileLines would read them after it.
+                    if (depth != frameDepth + 1 || !plainLines()) return true;
+                    const ExpansionEnd end = expansionLines(frames[depth - 1]);
+                    if (end != ExpansionEnd::Closed) return end == ExpansionEnd::Left;
+                    next = reader.unread();
+                    bufferEnd = reader.unreadEnd();
+                    counted = next;
+                    countedNumber = f.lineNumber;
+                    begunNumber = f.lineNumber;
+                    firstNumber = f.lineNumber;
+                    fileBefore = current.fileId;
+                    current.fileId = f.fileId;
+                    workLeft = static_cast<std::int64_t>(lineWorkBound - work);
+                    continue;
                 }
             }
         } else if (c == '+' || c == '-') {
@@ -1003,12 +1005,14 @@ bool Context::fileLines(Frame& f) {
 
 // Each line is read, counted and assembled as nextLine and assembleLine do it, while nothing
 // else is asked of a line; after a line the loop does not know (given to statementLine) it
-// goes on only while nothing it left to the pass loop has begun.
-bool Context::expansionLines(Frame& f) {
+// goes on only while nothing it left to the pass loop has begun. At the end the frame is
+// closed as nextLineFromStack closes it, unless that has more to do (blocks left open, lines
+// still to be made, the errors at their most).
+Context::ExpansionEnd Context::expansionLines(Frame& f) {
     const std::size_t frameDepth = depth;
     while (f.next < f.readyCount) {
         current = f.readyLines[f.next++];
-        if (!countLine(current.text.size())) return false;  // fatal
+        if (!countLine(current.text.size())) return ExpansionEnd::Ended;  // fatal
         startLine();
         const std::string_view text = current.text;
         const std::size_t start = indentationEnd(text);
@@ -1020,14 +1024,24 @@ bool Context::expansionLines(Frame& f) {
             Scanner s(text);
             s.setPosition(static_cast<std::size_t>(operand - line));
             instructionStatement(s, *instruction);
-            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
+            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+                return ExpansionEnd::Ended;
+            }
             continue;
         }
         statementLine(text, start);
-        if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
-        if (depth != frameDepth || !plainLines()) return true;
+        if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+            return ExpansionEnd::Ended;
+        }
+        if (depth != frameDepth || !plainLines()) return ExpansionEnd::Left;
     }
-    return true;
+    if (f.kind != FrameKind::Macro || f.next < f.macro->body.size() || leftBlocksOpen(f) ||
+        diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+        return ExpansionEnd::Left;
+    }
+    endFrame(f);
+    --depth;
+    return ExpansionEnd::Closed;
 }
 
 }  // namespace asm6
