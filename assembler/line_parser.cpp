@@ -498,6 +498,62 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Whether an argument that starts an operand leaves the mnemonic before it one, as mnemonicAt
+// finds: not when it is empty (what follows it decides), nor when it makes a name of it.
+bool operandArgumentFits(std::string_view argument) {
+    return !argument.empty() && !MAY_MAKE_A_NAME[static_cast<unsigned char>(argument.front())];
+}
+
+}  // namespace
+
+// What mnemonicAt and indentationEnd find in a body line, from the bytes before its first use
+// alone, which every expansion of the line has at the same places.
+void MacroDefinition::findStatements() {
+    for (CallLine& c : callLines) {
+        c.statement = CallLine::Unknown;
+        const char* const line = text.data() + c.offset;
+        const bool hasUses = c.uses.count > 0;
+        const std::size_t fixed = hasUses ? uses[c.uses.first].offset : c.length;
+        const std::size_t start = indentationEnd(std::string_view(line, fixed));
+        if (start >= fixed) {
+            if (!hasUses) c.statement = CallLine::Empty;
+            continue;  // with uses: the indentation may go on in an empty argument
+        }
+        if (line[start] == ';') {
+            c.statement = CallLine::Empty;
+            continue;
+        }
+        // The three letters and the byte after them, unless the line ends after them.
+        if (start + 3 > fixed || (hasUses && start + 3 == fixed)) continue;
+        std::size_t p = start + 3;
+        bool argument = false;
+        if (p != fixed) {
+            if (isBlank(line[p])) {
+                do {
+                    ++p;
+                } while (p != fixed && isBlank(line[p]));
+                if (p == fixed) {
+                    argument = hasUses;
+                } else if (MAY_MAKE_A_NAME[static_cast<unsigned char>(line[p])]) {
+                    continue;
+                }
+            } else if (line[p] != ';') {
+                continue;
+            }
+        }
+        const Instruction* instruction = findMnemonic(line + start);
+        if (instruction == nullptr || p > 0xFF) continue;
+        c.instruction = instruction;
+        c.operand = static_cast<std::uint8_t>(p);
+        c.operandIsArgument = argument;
+        c.statement = !hasUses && p == c.length && instruction->has(Mode::Implied)
+                          ? CallLine::Implied
+                          : CallLine::Operand;
+    }
+}
+
 const Instruction* Context::plainMnemonic(Scanner& s) {
     const char* const begin = s.text().data();
     const char* operand = nullptr;
@@ -1010,11 +1066,31 @@ bool Context::fileLines(Frame& f) {
 // still to be made, the errors at their most).
 Context::ExpansionEnd Context::expansionLines(Frame& f) {
     const std::size_t frameDepth = depth;
+    const MacroDefinition& m = *f.macro;
+    const MacroDefinition::CallLine* const calls = m.callLines.data();
     while (f.next < f.readyCount) {
+        const MacroDefinition::CallLine& c = calls[f.next];
         current = f.readyLines[f.next++];
         if (!countLine(current.text.size())) return ExpansionEnd::Ended;  // fatal
         startLine();
         const std::string_view text = current.text;
+        // What the body line tells of the statement, without reading it.
+        if (c.statement == MacroDefinition::CallLine::Empty) continue;
+        if (c.statement == MacroDefinition::CallLine::Implied) {
+            emitByte(c.instruction->opcode(Mode::Implied));
+            continue;
+        }
+        if (c.statement == MacroDefinition::CallLine::Operand) {
+            if (!c.operandIsArgument || operandArgumentFits(f.arguments[c.parameter])) {
+                Scanner s(text);
+                s.setPosition(c.operand);
+                instructionStatement(s, *c.instruction);
+                if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+                    return ExpansionEnd::Ended;
+                }
+                continue;
+            }
+        }
         const std::size_t start = indentationEnd(text);
         if (start >= text.size() || text[start] == ';') continue;  // blank or a comment
         const char* const line = text.data();
@@ -1035,7 +1111,7 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
         }
         if (depth != frameDepth || !plainLines()) return ExpansionEnd::Left;
     }
-    if (f.kind != FrameKind::Macro || f.next < f.macro->body.size() || leftBlocksOpen(f) ||
+    if (f.next < m.body.size() || leftBlocksOpen(f) ||
         diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
         return ExpansionEnd::Left;
     }

@@ -50,8 +50,12 @@ void MacroDefinition::prepareCalls() {
         const auto offset = static_cast<std::uint32_t>(line.text.data() - all.data());
         const auto length = static_cast<std::uint32_t>(line.text.size());
         CallLine& c = callLines[i];
-        c = {offset, length, line.fileId, line.line, lineUses[i], 0, CallLine::Plain, 0, 0};
-        if (lineUses[i].count > 0) c.kind = CallLine::Other;
+        c = {offset, length, line.fileId,       line.line, lineUses[i], 0,      CallLine::Plain,
+             0,      0,      CallLine::Unknown, 0,         false,       nullptr};
+        if (lineUses[i].count > 0) {
+            c.kind = CallLine::Other;
+            c.parameter = uses[lineUses[i].first].parameter;
+        }
         if (lineUses[i].count == 1) {
             const Use& use = uses[lineUses[i].first];
             const std::size_t tail = length - use.offset - use.length;
@@ -71,6 +75,7 @@ void MacroDefinition::prepareCalls() {
             ++usesOf[uses[k].parameter];
         }
     }
+    findStatements();
     prepared = true;
 }
 

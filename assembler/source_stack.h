@@ -13,6 +13,8 @@
 
 namespace asm6 {
 
+struct Instruction;
+
 // One line to assemble, and the file and line to blame for it.
 struct SourceLine {
     std::string_view text;
@@ -58,6 +60,8 @@ struct MacroDefinition {
     void addLine(const SourceLine& line);
     // Makes what a call starts from (below), once the body is whole: at the first call.
     void prepareCalls();
+    // Sets the statement of each call line (line_parser.cpp).
+    void findStatements();
 
     std::string name;
     std::vector<std::string> parameters;
@@ -71,15 +75,26 @@ struct MacroDefinition {
         // Plain: no parameter stands in it. Single: one use, no more than 16 bytes before it
         // and after it (most lines with a parameter). Other: any other line with uses.
         enum Kind : std::uint8_t { Plain, Single, Other };
+        // What the line's statement is in every expansion, as the bytes before its first use
+        // tell it (findStatements): Empty, blank or a comment; Implied, a mnemonic alone with
+        // an implied mode; Operand, a mnemonic whose operand starts at operand (when
+        // operandIsArgument, with the first use: only while its argument is not empty and
+        // starts with no byte that makes the mnemonic a name). Unknown: read it.
+        enum Statement : std::uint8_t { Unknown, Empty, Implied, Operand };
         std::uint32_t offset;  // in text
         std::uint32_t length;
         std::uint32_t fileId;
         std::uint32_t line;
         LineUses uses;
-        std::uint32_t parameter;  // Single: the use's parameter, and the bytes before and after
+        // The first use's parameter; Single: the bytes before and after it.
+        std::uint32_t parameter;
         Kind kind;
         std::uint8_t head;
         std::uint8_t tail;
+        Statement statement;
+        std::uint8_t operand;
+        bool operandIsArgument;
+        const asm6::Instruction* instruction;  // Implied and Operand
     };
     static constexpr std::size_t COPY_SLACK = 16;  // a piece is copied 16 bytes at a time
     bool prepared = false;
