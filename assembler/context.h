@@ -262,9 +262,12 @@ class Context final : public SymbolSource {
     // The file an INCLUDE or INCBIN name leads to (file_lookup.cpp): path to open, shown in
     // messages. False when there is none; path then names where it was looked for last.
     bool locateFile(const std::string& name, std::string& path, std::string& shown);
-    void callMacro(MacroDefinition& macro, Scanner& s);
+    // makeLines false: the lines are left owed to expansionLines, which the caller enters.
+    void callMacro(MacroDefinition& macro, Scanner& s, bool makeLines = true);
     // Makes the lines of a macro call's expansion in its frame, the arguments in place.
-    void expandCall(Frame& f, MacroDefinition& macro);
+    void expandCall(Frame& f, MacroDefinition& macro, bool makeLines);
+    // The owed lines of f from line from on, written from out on in its buffer.
+    void makeExpansionLines(Frame& f, std::size_t from, char* out);
     void startRepeat(RecordedBlock& body, std::uint64_t count);
 
     bool skipping() const { return !conditionals.empty() && !conditionals.back().active; }

@@ -525,6 +525,22 @@ void MacroDefinition::findStatements() {
             c.statement = CallLine::Empty;
             continue;
         }
+        if (!hasUses && isNameStart(line[start])) {  // "label:", as fileLines finds it
+            std::size_t p = start + 1;
+            while (p < fixed && isNameChar(line[p])) ++p;
+            std::size_t q = p;
+            while (q < fixed && isBlank(line[q])) ++q;
+            if (q < fixed && line[q] == ':') {
+                std::size_t r = q + 1;
+                while (r < fixed && isBlank(line[r])) ++r;
+                if ((r == fixed || line[r] == ';') && start <= 0xFF && p - start <= 0xFF) {
+                    c.statement = CallLine::Label;
+                    c.operand = static_cast<std::uint8_t>(start);
+                    c.nameLength = static_cast<std::uint8_t>(p - start);
+                }
+                continue;  // no mnemonic is followed by a colon
+            }
+        }
         // The three letters and the byte after them, unless the line ends after them.
         if (start + 3 > fixed || (hasUses && start + 3 == fixed)) continue;
         std::size_t p = start + 3;
@@ -992,11 +1008,12 @@ bool Context::fileLines(Frame& f) {
                     beginLine(text);
                     Scanner s(text);
                     s.setPosition(start + word.size());
-                    callMacro(*macro, s);
+                    callMacro(*macro, s, false);
                     if (endsPass()) return false;
-                    // The expansion is read at once, and when it ends the file's lines go on
-                    // here, as a new fileLines would read them after it.
-                    if (depth != frameDepth + 1 || !plainLines()) return true;
+                    // The expansion is read at once, its lines made as they are read (here
+                    // plainLines holds, as it did when this loop began), and when it ends the
+                    // file's lines go on here, as a new fileLines would read them after it.
+                    if (depth != frameDepth + 1) return true;
                     const ExpansionEnd end = expansionLines(frames[depth - 1]);
                     if (end != ExpansionEnd::Closed) return end == ExpansionEnd::Left;
                     next = reader.unread();
@@ -1068,28 +1085,56 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
     const std::size_t frameDepth = depth;
     const MacroDefinition& m = *f.macro;
     const MacroDefinition::CallLine* const calls = m.callLines.data();
-    while (f.next < f.readyCount) {
-        const MacroDefinition::CallLine& c = calls[f.next];
-        current = f.readyLines[f.next++];
-        if (!countLine(current.text.size())) return ExpansionEnd::Ended;  // fatal
+    const std::size_t n = m.callLines.size();
+    // The lines are made here as they are read (those of a body without parameters are its
+    // own), and when the loop leaves before the end the rest are made for the pass loop; an
+    // expansion too large to be made at the call is left to it whole.
+    const bool owed = f.linesOwed;
+    if ((!owed && f.readyCount != n) || !plainLines()) {
+        if (owed) makeExpansionLines(f, f.next, f.expanded.data());
+        return ExpansionEnd::Left;
+    }
+    const char* const body = m.text.data();
+    const MacroDefinition::Use* const uses = m.uses.data();
+    const std::string_view* const arguments = f.arguments.data();
+    const bool shortArguments = f.shortArguments;
+    char* out = f.expanded.data();
+    std::size_t i = f.next;
+    auto leave = [&](ExpansionEnd end) {
+        f.next = i;
+        if (owed) makeExpansionLines(f, i, out);
+        return end;
+    };
+    while (i < n) {
+        const MacroDefinition::CallLine& c = calls[i++];
+        current =
+            SourceLine{MacroDefinition::makeLine(body, uses, c, arguments, shortArguments, out),
+                       c.fileId, c.line};
+        if (!countLine(current.text.size())) return leave(ExpansionEnd::Ended);  // fatal
         startLine();
         const std::string_view text = current.text;
-        // What the body line tells of the statement, without reading it.
-        if (c.statement == MacroDefinition::CallLine::Empty) continue;
-        if (c.statement == MacroDefinition::CallLine::Implied) {
-            emitByte(c.instruction->opcode(Mode::Implied));
-            continue;
-        }
+        // What the body line tells of the statement, without reading it (the commonest first).
         if (c.statement == MacroDefinition::CallLine::Operand) {
-            if (!c.operandIsArgument || operandArgumentFits(f.arguments[c.parameter])) {
+            if (!c.operandIsArgument || operandArgumentFits(arguments[c.parameter])) {
                 Scanner s(text);
                 s.setPosition(c.operand);
                 instructionStatement(s, *c.instruction);
                 if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
-                    return ExpansionEnd::Ended;
+                    return leave(ExpansionEnd::Ended);
                 }
                 continue;
             }
+        } else if (c.statement == MacroDefinition::CallLine::Implied) {
+            emitByte(c.instruction->opcode(Mode::Implied));
+            continue;
+        } else if (c.statement == MacroDefinition::CallLine::Empty) {
+            continue;
+        } else if (c.statement == MacroDefinition::CallLine::Label) {
+            defineLabel(text.substr(c.operand, c.nameLength));
+            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+                return leave(ExpansionEnd::Ended);
+            }
+            continue;
         }
         const std::size_t start = indentationEnd(text);
         if (start >= text.size() || text[start] == ';') continue;  // blank or a comment
@@ -1101,18 +1146,23 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
             s.setPosition(static_cast<std::size_t>(operand - line));
             instructionStatement(s, *instruction);
             if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
-                return ExpansionEnd::Ended;
+                return leave(ExpansionEnd::Ended);
             }
             continue;
         }
+        f.next = i;  // what the statement may push above it
         statementLine(text, start);
         if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
-            return ExpansionEnd::Ended;
+            return leave(ExpansionEnd::Ended);
         }
-        if (depth != frameDepth || !plainLines()) return ExpansionEnd::Left;
+        if (depth != frameDepth || !plainLines()) return leave(ExpansionEnd::Left);
     }
-    if (f.next < m.body.size() || leftBlocksOpen(f) ||
-        diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+    f.next = i;
+    if (owed) {
+        f.readyCount = n;
+        f.linesOwed = false;
+    }
+    if (leftBlocksOpen(f) || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
         return ExpansionEnd::Left;
     }
     endFrame(f);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +80,10 @@ struct MacroDefinition {
         // tell it (findStatements): Empty, blank or a comment; Implied, a mnemonic alone with
         // an implied mode; Operand, a mnemonic whose operand starts at operand (when
         // operandIsArgument, with the first use: only while its argument is not empty and
-        // starts with no byte that makes the mnemonic a name). Unknown: read it.
-        enum Statement : std::uint8_t { Unknown, Empty, Implied, Operand };
+        // starts with no byte that makes the mnemonic a name); Label, a line without uses that
+        // is a label and a colon alone, the label's nameLength bytes at operand. Unknown: read
+        // it.
+        enum Statement : std::uint8_t { Unknown, Empty, Implied, Operand, Label };
         std::uint32_t offset;  // in text
         std::uint32_t length;
         std::uint32_t fileId;
@@ -93,9 +96,18 @@ struct MacroDefinition {
         std::uint8_t tail;
         Statement statement;
         std::uint8_t operand;
+        std::uint8_t nameLength;
         bool operandIsArgument;
         const asm6::Instruction* instruction;  // Implied and Operand
     };
+    // The text of call line c with the arguments in place: the body's own for a Plain line,
+    // else written at out, which is moved past it (shortArguments: no argument is longer than
+    // 16 bytes).
+    // body and uses: text and uses of the definition.
+    [[gnu::always_inline]] static std::string_view makeLine(const char* body, const Use* uses,
+                                                            const CallLine& c,
+                                                            const std::string_view* arguments,
+                                                            bool shortArguments, char*& out);
     static constexpr std::size_t COPY_SLACK = 16;  // a piece is copied 16 bytes at a time
     bool prepared = false;
     std::string text;                 // the body lines one after another, and COPY_SLACK bytes more
@@ -143,6 +155,57 @@ struct Frame {
     std::vector<SourceLine> lines;  // the ready lines of a REPT, and a macro with arguments
 
     std::uint64_t remaining = 0;  // Repeat: the repetitions still to come after the current one
+    // Macro: the lines from next on are still to be made into lines (expansionLines makes
+    // them as it reads them), and whether no argument is longer than 16 bytes.
+    bool linesOwed = false;
+    bool shortArguments = false;
 };
+
+namespace detail {
+
+// Copies a piece to where the next piece follows it, 16 bytes at a time while it is no longer:
+// both places have room for 16 bytes.
+[[gnu::always_inline]] inline char* copyPadded(char* to, const char* from, std::size_t length) {
+    if (length <= 16) [[likely]] {
+        std::memcpy(to, from, 16);
+    } else {
+        std::memcpy(to, from, length);
+    }
+    return to + length;
+}
+
+}  // namespace detail
+
+// A line with one use is made by three copies of 16 bytes while the arguments are no longer:
+// the body's text, the arguments and the buffer all have room for the bytes past a piece's
+// end. With a longer argument no line is taken so.
+inline std::string_view MacroDefinition::makeLine(const char* body, const Use* uses,
+                                                  const CallLine& c,
+                                                  const std::string_view* arguments,
+                                                  bool shortArguments, char*& out) {
+    const char* const from = body + c.offset;
+    if (c.kind == CallLine::Plain) return std::string_view(from, c.length);
+    char* const start = out;
+    if (c.kind == CallLine::Single && shortArguments) {
+        const std::string_view arg = arguments[c.parameter];
+        std::memcpy(out, from, 16);
+        out += c.head;
+        std::memcpy(out, arg.data(), 16);
+        out += arg.size();
+        std::memcpy(out, from + c.length - c.tail, 16);
+        out += c.tail;
+    } else {
+        std::size_t copiedTo = 0;
+        const Use* use = uses + c.uses.first;
+        for (const Use* const end = use + c.uses.count; use != end; ++use) {
+            out = detail::copyPadded(out, from + copiedTo, use->offset - copiedTo);
+            const std::string_view arg = arguments[use->parameter];
+            out = detail::copyPadded(out, arg.data(), arg.size());
+            copiedTo = use->offset + use->length;
+        }
+        out = detail::copyPadded(out, from + copiedTo, c.length - copiedTo);
+    }
+    return std::string_view(start, static_cast<std::size_t>(out - start));
+}
 
 }  // namespace asm6

@@ -259,6 +259,10 @@ TEST(AssemblerBytes, MacrosAndRepeats) {
         {"macro m a, b\n lda a b\nendm\n m , #1", "A9 01"},
         {"macro m a\n\tlda\ta\nendm\n m #2\n m $10", "A9 02 A5 10"},
         {"macro m a\n clc\n a\n inx ; a\n\n ; a\nendm\n m nop\n m inx", "18 EA E8 18 E8 E8"},
+        // Labels alone in a body, one of each expansion, named like a mnemonic or a directive.
+        {"macro w\nloop :\n dex\n bne loop\n@l: ; c\n bne @l\nendm\n w\n w",
+         "CA D0 FD D0 FE CA D0 FD D0 FE"},
+        {"macro m\nlda:\n db lda\nif:\n db if\nendm\n db 0\n m", "00 01 02"},
     });
 }
 
