@@ -265,7 +265,7 @@ class Context final : public SymbolSource {
     // makeLines false: the lines are left owed to expansionLines, which the caller enters.
     void callMacro(MacroDefinition& macro, Scanner& s, bool makeLines = true);
     // Makes the lines of a macro call's expansion in its frame, the arguments in place.
-    void expandCall(Frame& f, MacroDefinition& macro, bool makeLines);
+    void expandCall(Frame& f, const MacroDefinition& macro, bool makeLines);
     // The owed lines of f from line from on, written from out on in its buffer.
     void makeExpansionLines(Frame& f, std::size_t from, char* out);
     void startRepeat(RecordedBlock& body, std::uint64_t count);

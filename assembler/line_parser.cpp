@@ -560,7 +560,8 @@ void MacroDefinition::findStatements() {
             }
         }
         const Instruction* instruction = findMnemonic(line + start);
-        if (instruction == nullptr || p > 0xFF) continue;
+        // expansionLines knows which arguments fit for the first 64 parameters.
+        if (instruction == nullptr || p > 0xFF || (argument && c.parameter >= 64)) continue;
         c.instruction = instruction;
         c.operand = static_cast<std::uint8_t>(p);
         c.operandIsArgument = argument;
@@ -1085,53 +1086,66 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
     const std::size_t frameDepth = depth;
     const MacroDefinition& m = *f.macro;
     const MacroDefinition::CallLine* const calls = m.callLines.data();
-    const std::size_t n = m.callLines.size();
+    const MacroDefinition::CallLine* const end = calls + m.lineCount;
     // The lines are made here as they are read (those of a body without parameters are its
     // own), and when the loop leaves before the end the rest are made for the pass loop; an
     // expansion too large to be made at the call is left to it whole.
     const bool owed = f.linesOwed;
-    if ((!owed && f.readyCount != n) || !plainLines()) {
+    if ((!owed && f.readyCount != m.lineCount) || !plainLines()) {
         if (owed) makeExpansionLines(f, f.next, f.expanded.data());
         return ExpansionEnd::Left;
     }
     const char* const body = m.text.data();
     const MacroDefinition::Use* const uses = m.uses.data();
     const std::string_view* const arguments = f.arguments.data();
-    const bool shortArguments = f.shortArguments;
+    const auto single =
+        f.shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
+    // The parameters (the first 64) whose argument may start an operand.
+    std::uint64_t fitting = 0;
+    for (std::size_t p = 0; p < m.parameterCount && p < 64; ++p) {
+        if (operandArgumentFits(arguments[p])) fitting |= std::uint64_t{1} << p;
+    }
     char* out = f.expanded.data();
-    std::size_t i = f.next;
-    auto leave = [&](ExpansionEnd end) {
-        f.next = i;
-        if (owed) makeExpansionLines(f, i, out);
-        return end;
+    const MacroDefinition::CallLine* c = calls + f.next;
+    auto leave = [&](ExpansionEnd result) {
+        f.next = static_cast<std::size_t>(c - calls);
+        if (owed) makeExpansionLines(f, f.next, out);
+        return result;
     };
-    while (i < n) {
-        const MacroDefinition::CallLine& c = calls[i++];
-        current =
-            SourceLine{MacroDefinition::makeLine(body, uses, c, arguments, shortArguments, out),
-                       c.fileId, c.line};
-        if (!countLine(current.text.size())) return leave(ExpansionEnd::Ended);  // fatal
+    // Only a line with an error can end the pass.
+    auto endsPass = [&] {
+        return lineHadError && (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS);
+    };
+    for (; c != end; ++c) {
+        const std::string_view text =
+            MacroDefinition::makeLine(body, uses, *c, arguments, single, out);
+        current = SourceLine{text, c->fileId, c->line};
+        if (!countLine(text.size())) {  // fatal
+            ++c;
+            return leave(ExpansionEnd::Ended);
+        }
         startLine();
-        const std::string_view text = current.text;
         // What the body line tells of the statement, without reading it (the commonest first).
-        if (c.statement == MacroDefinition::CallLine::Operand) {
-            if (!c.operandIsArgument || operandArgumentFits(arguments[c.parameter])) {
+        if (c->statement == MacroDefinition::CallLine::Operand) {
+            if (!c->operandIsArgument || ((fitting >> c->parameter) & 1) != 0) {
                 Scanner s(text);
-                s.setPosition(c.operand);
-                instructionStatement(s, *c.instruction);
-                if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+                s.setPosition(c->operand);
+                instructionStatement(s, *c->instruction);
+                if (endsPass()) {
+                    ++c;
                     return leave(ExpansionEnd::Ended);
                 }
                 continue;
             }
-        } else if (c.statement == MacroDefinition::CallLine::Implied) {
-            emitByte(c.instruction->opcode(Mode::Implied));
+        } else if (c->statement == MacroDefinition::CallLine::Implied) {
+            emitByte(c->instruction->opcode(Mode::Implied));
             continue;
-        } else if (c.statement == MacroDefinition::CallLine::Empty) {
+        } else if (c->statement == MacroDefinition::CallLine::Empty) {
             continue;
-        } else if (c.statement == MacroDefinition::CallLine::Label) {
-            defineLabel(text.substr(c.operand, c.nameLength));
-            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+        } else if (c->statement == MacroDefinition::CallLine::Label) {
+            defineLabel(text.substr(c->operand, c->nameLength));
+            if (endsPass()) {
+                ++c;
                 return leave(ExpansionEnd::Ended);
             }
             continue;
@@ -1145,21 +1159,22 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
             Scanner s(text);
             s.setPosition(static_cast<std::size_t>(operand - line));
             instructionStatement(s, *instruction);
-            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+            if (endsPass()) {
+                ++c;
                 return leave(ExpansionEnd::Ended);
             }
             continue;
         }
-        f.next = i;  // what the statement may push above it
+        f.next = static_cast<std::size_t>(c + 1 - calls);  // what the statement may push above it
         statementLine(text, start);
-        if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
-            return leave(ExpansionEnd::Ended);
+        if (endsPass() || depth != frameDepth || !plainLines()) {
+            ++c;
+            return leave(endsPass() ? ExpansionEnd::Ended : ExpansionEnd::Left);
         }
-        if (depth != frameDepth || !plainLines()) return leave(ExpansionEnd::Left);
     }
-    f.next = i;
+    f.next = m.lineCount;
     if (owed) {
-        f.readyCount = n;
+        f.readyCount = m.lineCount;
         f.linesOwed = false;
     }
     if (leftBlocksOpen(f) || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {

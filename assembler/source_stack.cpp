@@ -40,6 +40,8 @@ void MacroDefinition::prepareCalls() {
     text.assign(all);
     text.append(COPY_SLACK, ' ');
     const std::size_t n = body.size();
+    lineCount = static_cast<std::uint32_t>(n);
+    parameterCount = static_cast<std::uint32_t>(parameters.size());
     callLines.resize(n);
     lines.resize(n);
     usesOf.assign(parameters.size(), 0);
@@ -480,6 +482,7 @@ void Context::callMacro(MacroDefinition& macro, Scanner& s, bool makeLines) {
                    " call itself?)");
         return;
     }
+    if (!macro.prepared) macro.prepareCalls();
     Frame& f = pushFrame(FrameKind::Macro);
     f.calledFrom = current;
     f.macro = &macro;
@@ -509,8 +512,9 @@ void Context::callMacro(MacroDefinition& macro, Scanner& s, bool makeLines) {
         }
     }
     s.setPosition(line.size());
-    if (f.arguments.size() > macro.parameters.size()) {
-        std::size_t wanted = macro.parameters.size();
+    const std::size_t parameters = macro.parameterCount;
+    if (f.arguments.size() > parameters) {
+        std::size_t wanted = parameters;
         std::size_t given = f.arguments.size();
         f.arguments.resize(wanted);
         // Projects written for asm6 rely on the extra ones being dropped.
@@ -519,9 +523,9 @@ void Context::callMacro(MacroDefinition& macro, Scanner& s, bool makeLines) {
                 (wanted == 1 ? " parameter" : " parameters") + ", not " + std::to_string(given) +
                 "; the extra arguments are ignored");
         ++depth;
-    } else if (f.arguments.size() < macro.parameters.size()) {
+    } else if (f.arguments.size() < parameters) {
         // The missing ones empty, in the kept text like the others.
-        f.arguments.resize(macro.parameters.size(), std::string_view(kept, 0));
+        f.arguments.resize(parameters, std::string_view(kept, 0));
     }
     expandCall(f, macro, makeLines);
 }
@@ -539,18 +543,17 @@ constexpr std::size_t MAX_MADE_EXPANSION_BYTES = 256u * 1024u;
 // it is, and the others are written one after another into the frame's buffer. An expansion
 // too large for that (which a line of it alone could make) is left to be made a line at a
 // time as it is read, as expandParameters does it.
-void Context::expandCall(Frame& f, MacroDefinition& m, bool makeLines) {
-    if (!m.prepared) m.prepareCalls();
+void Context::expandCall(Frame& f, const MacroDefinition& m, bool makeLines) {
     f.linesOwed = false;
     if (!m.anyUses) {
         f.readyLines = m.lines.data();
-        f.readyCount = m.lines.size();
+        f.readyCount = m.lineCount;
         return;
     }
     const std::string_view* const arguments = f.arguments.data();
     std::size_t total = m.expandedBytes;
     std::size_t longest = 0;
-    for (std::size_t p = 0; p < m.usesOf.size(); ++p) {
+    for (std::size_t p = 0; p < m.parameterCount; ++p) {
         total += m.usesOf[p] * arguments[p].size();
         longest = std::max(longest, arguments[p].size());
     }
@@ -558,12 +561,9 @@ void Context::expandCall(Frame& f, MacroDefinition& m, bool makeLines) {
     static_assert(MAX_MADE_EXPANSION_BYTES < MAX_EXPANDED_LINE_BYTES);
     if (total > MAX_MADE_EXPANSION_BYTES) return;
     f.shortArguments = longest <= 16;
-    const std::size_t n = m.callLines.size();
-    if (f.lines.size() < n) f.lines.resize(n);
     if (f.expanded.size() < total + MacroDefinition::COPY_SLACK) {
         f.expanded.resize(total + MacroDefinition::COPY_SLACK);
     }
-    f.readyLines = f.lines.data();
     if (makeLines) {
         makeExpansionLines(f, 0, f.expanded.data());
     } else {
@@ -573,15 +573,19 @@ void Context::expandCall(Frame& f, MacroDefinition& m, bool makeLines) {
 
 void Context::makeExpansionLines(Frame& f, std::size_t from, char* out) {
     const MacroDefinition& m = *f.macro;
-    const std::size_t n = m.callLines.size();
+    const std::size_t n = m.lineCount;
+    if (f.lines.size() < n) f.lines.resize(n);
     SourceLine* const lines = f.lines.data();
+    f.readyLines = lines;
     const std::string_view* const arguments = f.arguments.data();
     const MacroDefinition::CallLine* const callLines = m.callLines.data();
+    const auto single =
+        f.shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
     for (std::size_t i = from; i < n; ++i) {
         const MacroDefinition::CallLine& c = callLines[i];
-        lines[i] = SourceLine{MacroDefinition::makeLine(m.text.data(), m.uses.data(), c, arguments,
-                                                        f.shortArguments, out),
-                              c.fileId, c.line};
+        lines[i] = SourceLine{
+            MacroDefinition::makeLine(m.text.data(), m.uses.data(), c, arguments, single, out),
+            c.fileId, c.line};
     }
     f.readyCount = n;
     f.linesOwed = false;

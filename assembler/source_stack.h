@@ -101,15 +101,16 @@ struct MacroDefinition {
         const asm6::Instruction* instruction;  // Implied and Operand
     };
     // The text of call line c with the arguments in place: the body's own for a Plain line,
-    // else written at out, which is moved past it (shortArguments: no argument is longer than
-    // 16 bytes).
-    // body and uses: text and uses of the definition.
+    // else written at out, which is moved past it. body and uses: text and uses of the
+    // definition; single: Single while no argument is longer than 16 bytes, else Plain.
     [[gnu::always_inline]] static std::string_view makeLine(const char* body, const Use* uses,
                                                             const CallLine& c,
                                                             const std::string_view* arguments,
-                                                            bool shortArguments, char*& out);
+                                                            CallLine::Kind single, char*& out);
     static constexpr std::size_t COPY_SLACK = 16;  // a piece is copied 16 bytes at a time
     bool prepared = false;
+    std::uint32_t lineCount = 0;  // of the body, and of the parameters
+    std::uint32_t parameterCount = 0;
     std::string text;                 // the body lines one after another, and COPY_SLACK bytes more
     std::vector<CallLine> callLines;  // one per body line
     std::vector<SourceLine> lines;    // one per body line, as read when no argument changes it
@@ -178,15 +179,15 @@ namespace detail {
 
 // A line with one use is made by three copies of 16 bytes while the arguments are no longer:
 // the body's text, the arguments and the buffer all have room for the bytes past a piece's
-// end. With a longer argument no line is taken so.
+// end. With a longer argument no line is taken so (a Plain one is done before).
 inline std::string_view MacroDefinition::makeLine(const char* body, const Use* uses,
                                                   const CallLine& c,
                                                   const std::string_view* arguments,
-                                                  bool shortArguments, char*& out) {
+                                                  CallLine::Kind single, char*& out) {
     const char* const from = body + c.offset;
     if (c.kind == CallLine::Plain) return std::string_view(from, c.length);
     char* const start = out;
-    if (c.kind == CallLine::Single && shortArguments) {
+    if (c.kind == single) {
         const std::string_view arg = arguments[c.parameter];
         std::memcpy(out, from, 16);
         out += c.head;
