@@ -127,7 +127,12 @@ enum class FrameKind : std::uint8_t { File, Macro, Repeat };
 struct Frame {
     FrameKind kind = FrameKind::File;
     bool scopeHasSymbols = false;  // Macro and Repeat: if not, counted in emptyScopeFrames
-    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
+    // Macro: the lines from next on are still to be made (expansionLines makes them as it
+    // reads them), and whether no argument is longer than 16 bytes. (Here, in room the
+    // alignment leaves, the frame keeps its size of a power of two.)
+    bool linesOwed = false;
+    bool shortArguments = false;
+    std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
 
     // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;
@@ -156,10 +161,6 @@ struct Frame {
     std::vector<SourceLine> lines;  // the ready lines of a REPT, and a macro with arguments
 
     std::uint64_t remaining = 0;  // Repeat: the repetitions still to come after the current one
-    // Macro: the lines from next on are still to be made into lines (expansionLines makes
-    // them as it reads them), and whether no argument is longer than 16 bytes.
-    bool linesOwed = false;
-    bool shortArguments = false;
 };
 
 namespace detail {
