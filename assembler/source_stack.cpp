@@ -222,7 +222,7 @@ namespace {
 
 // Copies the pieces of an expanded line, most of them a few bytes long: up to 16 bytes by two
 // fixed-size copies that may overlap (no call, no loop), longer ones by memcpy.
-void copyPiece(char* to, const char* from, std::size_t length) {
+[[gnu::always_inline]] inline void copyPiece(char* to, const char* from, std::size_t length) {
     if (length >= 8) {
         if (length > 16) {
             std::memcpy(to, from, length);
