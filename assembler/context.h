@@ -262,9 +262,12 @@ class Context final : public SymbolSource {
     // The file an INCLUDE or INCBIN name leads to (file_lookup.cpp): path to open, shown in
     // messages. False when there is none; path then names where it was looked for last.
     bool locateFile(const std::string& name, std::string& path, std::string& shown);
-    void callMacro(MacroDefinition& macro, Scanner& s);
+    // makeLines false: the lines are left owed to expansionLines, which the caller enters.
+    void callMacro(MacroDefinition& macro, Scanner& s, bool makeLines = true);
     // Makes the lines of a macro call's expansion in its frame, the arguments in place.
-    void expandCall(Frame& f, MacroDefinition& macro);
+    void expandCall(Frame& f, const MacroDefinition& macro, bool makeLines);
+    // The owed lines of f from line from on, written from out on in its buffer.
+    void makeExpansionLines(Frame& f, std::size_t from, char* out);
     void startRepeat(RecordedBlock& body, std::uint64_t count);
 
     bool skipping() const { return !conditionals.empty() && !conditionals.back().active; }
@@ -534,8 +537,11 @@ class Context final : public SymbolSource {
     // The lines that follow in the buffer of f, the file's frame on top, while plainFileLines
     // holds; false when the pass ends (a fatal error, or the most errors reported).
     [[gnu::noinline]] bool fileLines(Frame& f);
-    // The same for the lines of an expansion made already (f on top, not a file's frame).
-    [[gnu::noinline]] bool expansionLines(Frame& f);
+    // The same for the lines of an expansion made already (f on top, not a file's frame):
+    // Ended when the pass ends, Left when a line left something to the pass loop, Closed when
+    // the expansion was read whole and its frame closed (the file's frame below it on top).
+    enum class ExpansionEnd { Ended, Left, Closed };
+    [[gnu::noinline]] ExpansionEnd expansionLines(Frame& f);
     // The parts of an assembled line. LinePart says how far a part took the line: a statement
     // may follow (after a label), the line is done and listed, or an error ended it unlisted.
     enum class LinePart { Continue, Complete, Failed };

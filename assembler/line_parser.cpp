@@ -531,6 +531,79 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Whether an argument that starts an operand leaves the mnemonic before it one, as mnemonicAt
+// finds: not when it is empty (what follows it decides), nor when it makes a name of it.
+bool operandArgumentFits(std::string_view argument) {
+    return !argument.empty() && !MAY_MAKE_A_NAME[static_cast<unsigned char>(argument.front())];
+}
+
+}  // namespace
+
+// What mnemonicAt and indentationEnd find in a body line, from the bytes before its first use
+// alone, which every expansion of the line has at the same places.
+void MacroDefinition::findStatements() {
+    for (CallLine& c : callLines) {
+        c.statement = CallLine::Unknown;
+        const char* const line = text.data() + c.offset;
+        const bool hasUses = c.uses.count > 0;
+        const std::size_t fixed = hasUses ? uses[c.uses.first].offset : c.length;
+        const std::size_t start = indentationEnd(std::string_view(line, fixed));
+        if (start >= fixed) {
+            if (!hasUses) c.statement = CallLine::Empty;
+            continue;  // with uses: the indentation may go on in an empty argument
+        }
+        if (line[start] == ';') {
+            c.statement = CallLine::Empty;
+            continue;
+        }
+        if (!hasUses && isNameStart(line[start])) {  // "label:", as fileLines finds it
+            std::size_t p = start + 1;
+            while (p < fixed && isNameChar(line[p])) ++p;
+            std::size_t q = p;
+            while (q < fixed && isBlank(line[q])) ++q;
+            if (q < fixed && line[q] == ':') {
+                std::size_t r = q + 1;
+                while (r < fixed && isBlank(line[r])) ++r;
+                if ((r == fixed || line[r] == ';') && start <= 0xFF && p - start <= 0xFF) {
+                    c.statement = CallLine::Label;
+                    c.operand = static_cast<std::uint8_t>(start);
+                    c.nameLength = static_cast<std::uint8_t>(p - start);
+                }
+                continue;  // no mnemonic is followed by a colon
+            }
+        }
+        // The three letters and the byte after them, unless the line ends after them.
+        if (start + 3 > fixed || (hasUses && start + 3 == fixed)) continue;
+        std::size_t p = start + 3;
+        bool argument = false;
+        if (p != fixed) {
+            if (isBlank(line[p])) {
+                do {
+                    ++p;
+                } while (p != fixed && isBlank(line[p]));
+                if (p == fixed) {
+                    argument = hasUses;
+                } else if (MAY_MAKE_A_NAME[static_cast<unsigned char>(line[p])]) {
+                    continue;
+                }
+            } else if (line[p] != ';') {
+                continue;
+            }
+        }
+        const Instruction* instruction = findMnemonic(line + start);
+        // expansionLines knows which arguments fit for the first 64 parameters.
+        if (instruction == nullptr || p > 0xFF || (argument && c.parameter >= 64)) continue;
+        c.instruction = instruction;
+        c.operand = static_cast<std::uint8_t>(p);
+        c.operandIsArgument = argument;
+        c.statement = !hasUses && p == c.length && instruction->has(Mode::Implied)
+                          ? CallLine::Implied
+                          : CallLine::Operand;
+    }
+}
+
 const Instruction* Context::plainMnemonic(Scanner& s) {
     const char* const begin = s.text().data();
     const char* operand = nullptr;
@@ -853,13 +926,6 @@ void Context::statement(Scanner& s, std::string_view word, const Keyword& k) {
 // or changes what the loop checks (only an error can end the pass); any other line goes to
 // statementLine, after which the loop goes on only while nothing it left to the pass loop has
 // begun.
-namespace {
-
-// The lines an expansion must have for expansionLines to read them at the call.
-constexpr std::size_t LONG_EXPANSION_LINES = 16;
-
-}  // namespace
-
 bool Context::fileLines(Frame& f) {
     LineReader& reader = f.reader;
     const std::size_t frameDepth = depth;
@@ -874,9 +940,10 @@ bool Context::fileLines(Frame& f) {
     // The line that current and startLine were last given; the lines after it were passed
     // over here (blank lines and implied instructions), which only the last of them may need.
     std::uint32_t begunNumber = f.lineNumber;
-    // current keeps the file of the lines read here, and its own when none is.
-    const std::uint32_t firstNumber = f.lineNumber;
-    const std::uint32_t fileBefore = current.fileId;
+    // current keeps the file of the lines read here, and its own when none is (since the
+    // last expansion read here).
+    std::uint32_t firstNumber = f.lineNumber;
+    std::uint32_t fileBefore = current.fileId;
     current.fileId = f.fileId;
     auto giveBack = [&] {
         reader.setUnread(next);
@@ -1054,15 +1121,24 @@ bool Context::fileLines(Frame& f) {
                     beginLine(text);
                     Scanner s(text);
                     s.setPosition(start + word.size());
-                    callMacro(*macro, s);
+                    callMacro(*macro, s, false);
                     if (endsPass()) return false;
-                    // A long expansion is read at once; for a short one entering
-                    // expansionLines costs more than it saves.
-                    // (A file's frame, still on top after a fatal error, has none ready.)
-                    if (frames[depth - 1].readyCount >= LONG_EXPANSION_LINES && plainLines()) {
-                        return expansionLines(frames[depth - 1]);
-                    }
-                    return true;
+                    // The expansion is read at once, its lines made as they are read (here
+                    // plainLines holds, as it did when this loop began), and when it ends the
+                    // file's lines go on here, as a new fileLines would read them after it.
+                    if (depth != frameDepth + 1) return true;
+                    const ExpansionEnd end = expansionLines(frames[depth - 1]);
+                    if (end != ExpansionEnd::Closed) return end == ExpansionEnd::Left;
+                    next = reader.unread();
+                    bufferEnd = reader.unreadEnd();
+                    counted = next;
+                    countedNumber = f.lineNumber;
+                    begunNumber = f.lineNumber;
+                    firstNumber = f.lineNumber;
+                    fileBefore = current.fileId;
+                    current.fileId = f.fileId;
+                    workLeft = static_cast<std::int64_t>(lineWorkBound - work);
+                    continue;
                 }
             }
             // "label .dsb 1": a word that is no mnemonic, macro or directive is a label, and
@@ -1140,14 +1216,77 @@ bool Context::fileLines(Frame& f) {
 
 // Each line is read, counted and assembled as nextLine and assembleLine do it, while nothing
 // else is asked of a line; after a line the loop does not know (given to statementLine) it
-// goes on only while nothing it left to the pass loop has begun.
-bool Context::expansionLines(Frame& f) {
+// goes on only while nothing it left to the pass loop has begun. At the end the frame is
+// closed as nextLineFromStack closes it, unless that has more to do (blocks left open, lines
+// still to be made, the errors at their most).
+Context::ExpansionEnd Context::expansionLines(Frame& f) {
     const std::size_t frameDepth = depth;
-    while (f.next < f.readyCount) {
-        current = f.readyLines[f.next++];
-        if (!countLine(current.text.size())) return false;  // fatal
+    const MacroDefinition& m = *f.macro;
+    const MacroDefinition::CallLine* const calls = m.callLines.data();
+    const MacroDefinition::CallLine* const end = calls + m.lineCount;
+    // The lines are made here as they are read (those of a body without parameters are its
+    // own), and when the loop leaves before the end the rest are made for the pass loop; an
+    // expansion too large to be made at the call is left to it whole.
+    const bool owed = f.linesOwed;
+    if ((!owed && f.readyCount != m.lineCount) || !plainLines()) {
+        if (owed) makeExpansionLines(f, f.next, f.expanded.data());
+        return ExpansionEnd::Left;
+    }
+    const char* const body = m.text.data();
+    const MacroDefinition::Use* const uses = m.uses.data();
+    const std::string_view* const arguments = f.arguments.data();
+    const auto single =
+        f.shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
+    // The parameters (the first 64) whose argument may start an operand.
+    std::uint64_t fitting = 0;
+    for (std::size_t p = 0; p < m.parameterCount && p < 64; ++p) {
+        if (operandArgumentFits(arguments[p])) fitting |= std::uint64_t{1} << p;
+    }
+    char* out = f.expanded.data();
+    const MacroDefinition::CallLine* c = calls + f.next;
+    auto leave = [&](ExpansionEnd result) {
+        f.next = static_cast<std::size_t>(c - calls);
+        if (owed) makeExpansionLines(f, f.next, out);
+        return result;
+    };
+    // Only a line with an error can end the pass.
+    auto endsPass = [&] {
+        return lineHadError && (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS);
+    };
+    for (; c != end; ++c) {
+        const std::string_view text =
+            MacroDefinition::makeLine(body, uses, *c, arguments, single, out);
+        current = SourceLine{text, c->fileId, c->line};
+        if (!countLine(text.size())) {  // fatal
+            ++c;
+            return leave(ExpansionEnd::Ended);
+        }
         startLine();
-        const std::string_view text = current.text;
+        // What the body line tells of the statement, without reading it (the commonest first).
+        if (c->statement == MacroDefinition::CallLine::Operand) {
+            if (!c->operandIsArgument || ((fitting >> c->parameter) & 1) != 0) {
+                Scanner s(text);
+                s.setPosition(c->operand);
+                instructionStatement(s, *c->instruction);
+                if (endsPass()) {
+                    ++c;
+                    return leave(ExpansionEnd::Ended);
+                }
+                continue;
+            }
+        } else if (c->statement == MacroDefinition::CallLine::Implied) {
+            emitByte(c->instruction->opcode(Mode::Implied));
+            continue;
+        } else if (c->statement == MacroDefinition::CallLine::Empty) {
+            continue;
+        } else if (c->statement == MacroDefinition::CallLine::Label) {
+            defineLabel(text.substr(c->operand, c->nameLength));
+            if (endsPass()) {
+                ++c;
+                return leave(ExpansionEnd::Ended);
+            }
+            continue;
+        }
         const std::size_t start = indentationEnd(text);
         if (start >= text.size() || text[start] == ';') continue;  // blank or a comment
         const char* const line = text.data();
@@ -1157,14 +1296,30 @@ bool Context::expansionLines(Frame& f) {
             Scanner s(text);
             s.setPosition(static_cast<std::size_t>(operand - line));
             instructionStatement(s, *instruction);
-            if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
+            if (endsPass()) {
+                ++c;
+                return leave(ExpansionEnd::Ended);
+            }
             continue;
         }
+        f.next = static_cast<std::size_t>(c + 1 - calls);  // what the statement may push above it
         statementLine(text, start);
-        if (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) return false;
-        if (depth != frameDepth || !plainLines()) return true;
+        if (endsPass() || depth != frameDepth || !plainLines()) {
+            ++c;
+            return leave(endsPass() ? ExpansionEnd::Ended : ExpansionEnd::Left);
+        }
     }
-    return true;
+    f.next = m.lineCount;
+    if (owed) {
+        f.readyCount = m.lineCount;
+        f.linesOwed = false;
+    }
+    if (leftBlocksOpen(f) || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS) {
+        return ExpansionEnd::Left;
+    }
+    endFrame(f);
+    --depth;
+    return ExpansionEnd::Closed;
 }
 
 }  // namespace asm6

@@ -40,6 +40,8 @@ void MacroDefinition::prepareCalls() {
     text.assign(all);
     text.append(COPY_SLACK, ' ');
     const std::size_t n = body.size();
+    lineCount = static_cast<std::uint32_t>(n);
+    parameterCount = static_cast<std::uint32_t>(parameters.size());
     callLines.resize(n);
     lines.resize(n);
     usesOf.assign(parameters.size(), 0);
@@ -50,8 +52,17 @@ void MacroDefinition::prepareCalls() {
         const auto offset = static_cast<std::uint32_t>(line.text.data() - all.data());
         const auto length = static_cast<std::uint32_t>(line.text.size());
         CallLine& c = callLines[i];
-        c = {offset, length, line.fileId, line.line, lineUses[i], 0, CallLine::Plain, 0, 0};
-        if (lineUses[i].count > 0) c.kind = CallLine::Other;
+        c = CallLine{};
+        c.offset = offset;
+        c.length = length;
+        c.fileId = line.fileId;
+        c.line = line.line;
+        c.uses = lineUses[i];
+        c.kind = CallLine::Plain;
+        if (lineUses[i].count > 0) {
+            c.kind = CallLine::Other;
+            c.parameter = uses[lineUses[i].first].parameter;
+        }
         if (lineUses[i].count == 1) {
             const Use& use = uses[lineUses[i].first];
             const std::size_t tail = length - use.offset - use.length;
@@ -71,6 +82,7 @@ void MacroDefinition::prepareCalls() {
             ++usesOf[uses[k].parameter];
         }
     }
+    findStatements();
     prepared = true;
 }
 
@@ -210,7 +222,7 @@ namespace {
 
 // Copies the pieces of an expanded line, most of them a few bytes long: up to 16 bytes by two
 // fixed-size copies that may overlap (no call, no loop), longer ones by memcpy.
-void copyPiece(char* to, const char* from, std::size_t length) {
+[[gnu::always_inline]] inline void copyPiece(char* to, const char* from, std::size_t length) {
     if (length >= 8) {
         if (length > 16) {
             std::memcpy(to, from, length);
@@ -226,17 +238,6 @@ void copyPiece(char* to, const char* from, std::size_t length) {
         to[length / 2] = from[length / 2];
         to[length - 1] = from[length - 1];
     }
-}
-
-// Copies a piece to where the next piece follows it, 16 bytes at a time while it is no longer:
-// both places have room for 16 bytes.
-[[gnu::always_inline]] inline char* copyPadded(char* to, const char* from, std::size_t length) {
-    if (length <= 16) [[likely]] {
-        std::memcpy(to, from, 16);
-    } else {
-        std::memcpy(to, from, length);
-    }
-    return to + length;
 }
 
 }  // namespace
@@ -475,12 +476,13 @@ bool splitCommaArguments(const char* kept, std::size_t n, std::vector<std::strin
 
 }  // namespace
 
-void Context::callMacro(MacroDefinition& macro, Scanner& s) {
+void Context::callMacro(MacroDefinition& macro, Scanner& s, bool makeLines) {
     if (depth > MAX_NESTING) {
         fatalError("macro calls nested deeper than 64 (does " + quoteSource(macro.name) +
                    " call itself?)");
         return;
     }
+    if (!macro.prepared) macro.prepareCalls();
     Frame& f = pushFrame(FrameKind::Macro);
     f.calledFrom = current;
     f.macro = &macro;
@@ -510,8 +512,9 @@ void Context::callMacro(MacroDefinition& macro, Scanner& s) {
         }
     }
     s.setPosition(line.size());
-    if (f.arguments.size() > macro.parameters.size()) {
-        std::size_t wanted = macro.parameters.size();
+    const std::size_t parameters = macro.parameterCount;
+    if (f.arguments.size() > parameters) {
+        std::size_t wanted = parameters;
         std::size_t given = f.arguments.size();
         f.arguments.resize(wanted);
         // Projects written for asm6 rely on the extra ones being dropped.
@@ -520,11 +523,11 @@ void Context::callMacro(MacroDefinition& macro, Scanner& s) {
                 (wanted == 1 ? " parameter" : " parameters") + ", not " + std::to_string(given) +
                 "; the extra arguments are ignored");
         ++depth;
-    } else if (f.arguments.size() < macro.parameters.size()) {
+    } else if (f.arguments.size() < parameters) {
         // The missing ones empty, in the kept text like the others.
-        f.arguments.resize(macro.parameters.size(), std::string_view(kept, 0));
+        f.arguments.resize(parameters, std::string_view(kept, 0));
     }
-    expandCall(f, macro);
+    expandCall(f, macro, makeLines);
 }
 
 namespace {
@@ -535,75 +538,57 @@ constexpr std::size_t MAX_MADE_EXPANSION_BYTES = 256u * 1024u;
 
 }  // namespace
 
-// The lines of the whole expansion, made at once: a line without a parameter is read from the
-// body as it is, and the others are written one after another into the frame's buffer. An
-// expansion too large for that (which a line of it alone could make) is left to be made a
-// line at a time as it is read, as expandParameters does it.
-void Context::expandCall(Frame& f, MacroDefinition& m) {
-    if (!m.prepared) m.prepareCalls();
+// The lines of the whole expansion, made at once (or, when not makeLines, by whoever reads
+// them, as makeExpansionLines does it): a line without a parameter is read from the body as
+// it is, and the others are written one after another into the frame's buffer. An expansion
+// too large for that (which a line of it alone could make) is left to be made a line at a
+// time as it is read, as expandParameters does it.
+void Context::expandCall(Frame& f, const MacroDefinition& m, bool makeLines) {
+    f.linesOwed = false;
     if (!m.anyUses) {
         f.readyLines = m.lines.data();
-        f.readyCount = m.lines.size();
+        f.readyCount = m.lineCount;
         return;
     }
     const std::string_view* const arguments = f.arguments.data();
     std::size_t total = m.expandedBytes;
     std::size_t longest = 0;
-    for (std::size_t p = 0; p < m.usesOf.size(); ++p) {
+    for (std::size_t p = 0; p < m.parameterCount; ++p) {
         total += m.usesOf[p] * arguments[p].size();
         longest = std::max(longest, arguments[p].size());
     }
-    const bool shortArguments = longest <= 16;
     // Below MAX_EXPANDED_LINE_BYTES, so no line of it is too long.
     static_assert(MAX_MADE_EXPANSION_BYTES < MAX_EXPANDED_LINE_BYTES);
     if (total > MAX_MADE_EXPANSION_BYTES) return;
-    const std::size_t n = m.callLines.size();
-    if (f.lines.size() < n) f.lines.resize(n);
+    f.shortArguments = longest <= 16;
     if (f.expanded.size() < total + MacroDefinition::COPY_SLACK) {
         f.expanded.resize(total + MacroDefinition::COPY_SLACK);
     }
-    char* out = f.expanded.data();
-    SourceLine* const lines = f.lines.data();
-    const char* const text = m.text.data();
-    const MacroDefinition::Use* const uses = m.uses.data();
-    const MacroDefinition::CallLine* const callLines = m.callLines.data();
-    // A line with one use is made by three copies of 16 bytes while the arguments are no
-    // longer: the body's text, the arguments and the buffer all have room for the bytes past
-    // a piece's end. With a longer argument no line is taken so (a Plain one is done before).
-    const auto single =
-        shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
-    for (std::size_t i = 0; i < n; ++i) {
-        const MacroDefinition::CallLine& c = callLines[i];
-        const char* const from = text + c.offset;
-        if (c.kind == MacroDefinition::CallLine::Plain) {
-            lines[i] = SourceLine{std::string_view(from, c.length), c.fileId, c.line};
-            continue;
-        }
-        char* const start = out;
-        if (c.kind == single) {
-            const std::string_view arg = arguments[c.parameter];
-            std::memcpy(out, from, 16);
-            out += c.head;
-            std::memcpy(out, arg.data(), 16);
-            out += arg.size();
-            std::memcpy(out, from + c.length - c.tail, 16);
-            out += c.tail;
-        } else {
-            std::size_t copiedTo = 0;
-            const MacroDefinition::Use* use = uses + c.uses.first;
-            for (const MacroDefinition::Use* const end = use + c.uses.count; use != end; ++use) {
-                out = copyPadded(out, from + copiedTo, use->offset - copiedTo);
-                const std::string_view arg = arguments[use->parameter];
-                out = copyPadded(out, arg.data(), arg.size());
-                copiedTo = use->offset + use->length;
-            }
-            out = copyPadded(out, from + copiedTo, c.length - copiedTo);
-        }
-        lines[i] = SourceLine{std::string_view(start, static_cast<std::size_t>(out - start)),
-                              c.fileId, c.line};
+    if (makeLines) {
+        makeExpansionLines(f, 0, f.expanded.data());
+    } else {
+        f.linesOwed = true;
     }
+}
+
+void Context::makeExpansionLines(Frame& f, std::size_t from, char* out) {
+    const MacroDefinition& m = *f.macro;
+    const std::size_t n = m.lineCount;
+    if (f.lines.size() < n) f.lines.resize(n);
+    SourceLine* const lines = f.lines.data();
     f.readyLines = lines;
+    const std::string_view* const arguments = f.arguments.data();
+    const MacroDefinition::CallLine* const callLines = m.callLines.data();
+    const auto single =
+        f.shortArguments ? MacroDefinition::CallLine::Single : MacroDefinition::CallLine::Plain;
+    for (std::size_t i = from; i < n; ++i) {
+        const MacroDefinition::CallLine& c = callLines[i];
+        lines[i] = SourceLine{
+            MacroDefinition::makeLine(m.text.data(), m.uses.data(), c, arguments, single, out),
+            c.fileId, c.line};
+    }
     f.readyCount = n;
+    f.linesOwed = false;
 }
 
 void Context::startRepeat(RecordedBlock& body, std::uint64_t count) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "line_reader.h"
 
 namespace asm6 {
+
+struct Instruction;
 
 // One line to assemble, and the file and line to blame for it.
 struct SourceLine {
@@ -58,6 +61,8 @@ struct MacroDefinition {
     void addLine(const SourceLine& line);
     // Makes what a call starts from (below), once the body is whole: at the first call.
     void prepareCalls();
+    // Sets the statement of each call line (line_parser.cpp).
+    void findStatements();
 
     std::string name;
     std::vector<std::string> parameters;
@@ -71,18 +76,41 @@ struct MacroDefinition {
         // Plain: no parameter stands in it. Single: one use, no more than 16 bytes before it
         // and after it (most lines with a parameter). Other: any other line with uses.
         enum Kind : std::uint8_t { Plain, Single, Other };
+        // What the line's statement is in every expansion, as the bytes before its first use
+        // tell it (findStatements): Empty, blank or a comment; Implied, a mnemonic alone with
+        // an implied mode; Operand, a mnemonic whose operand starts at operand (when
+        // operandIsArgument, with the first use: only while its argument is not empty and
+        // starts with no byte that makes the mnemonic a name); Label, a line without uses that
+        // is a label and a colon alone, the label's nameLength bytes at operand. Unknown: read
+        // it.
+        enum Statement : std::uint8_t { Unknown, Empty, Implied, Operand, Label };
         std::uint32_t offset;  // in text
         std::uint32_t length;
         std::uint32_t fileId;
         std::uint32_t line;
         LineUses uses;
-        std::uint32_t parameter;  // Single: the use's parameter, and the bytes before and after
+        // The first use's parameter; Single: the bytes before and after it.
+        std::uint32_t parameter;
         Kind kind;
         std::uint8_t head;
         std::uint8_t tail;
+        Statement statement;
+        std::uint8_t operand;
+        std::uint8_t nameLength;
+        bool operandIsArgument;
+        const asm6::Instruction* instruction;  // Implied and Operand
     };
+    // The text of call line c with the arguments in place: the body's own for a Plain line,
+    // else written at out, which is moved past it. body and uses: text and uses of the
+    // definition; single: Single while no argument is longer than 16 bytes, else Plain.
+    [[gnu::always_inline]] static std::string_view makeLine(const char* body, const Use* uses,
+                                                            const CallLine& c,
+                                                            const std::string_view* arguments,
+                                                            CallLine::Kind single, char*& out);
     static constexpr std::size_t COPY_SLACK = 16;  // a piece is copied 16 bytes at a time
     bool prepared = false;
+    std::uint32_t lineCount = 0;  // of the body, and of the parameters
+    std::uint32_t parameterCount = 0;
     std::string text;                 // the body lines one after another, and COPY_SLACK bytes more
     std::vector<CallLine> callLines;  // one per body line
     std::vector<SourceLine> lines;    // one per body line, as read when no argument changes it
@@ -99,7 +127,12 @@ enum class FrameKind : std::uint8_t { File, Macro, Repeat };
 struct Frame {
     FrameKind kind = FrameKind::File;
     bool scopeHasSymbols = false;  // Macro and Repeat: if not, counted in emptyScopeFrames
-    std::uint32_t scope = 0;       // the label scope of a macro expansion or REPT repetition
+    // Macro: the lines from next on are still to be made (expansionLines makes them as it
+    // reads them), and whether no argument is longer than 16 bytes. (Here, in room the
+    // alignment leaves, the frame keeps its size of a power of two.)
+    bool linesOwed = false;
+    bool shortArguments = false;
+    std::uint32_t scope = 0;  // the label scope of a macro expansion or REPT repetition
 
     // File: its lines and the number of the line read last.
     std::uint32_t fileId = 0;
@@ -129,5 +162,52 @@ struct Frame {
 
     std::uint64_t remaining = 0;  // Repeat: the repetitions still to come after the current one
 };
+
+namespace detail {
+
+// Copies a piece to where the next piece follows it, 16 bytes at a time while it is no longer:
+// both places have room for 16 bytes.
+[[gnu::always_inline]] inline char* copyPadded(char* to, const char* from, std::size_t length) {
+    if (length <= 16) [[likely]] {
+        std::memcpy(to, from, 16);
+    } else {
+        std::memcpy(to, from, length);
+    }
+    return to + length;
+}
+
+}  // namespace detail
+
+// A line with one use is made by three copies of 16 bytes while the arguments are no longer:
+// the body's text, the arguments and the buffer all have room for the bytes past a piece's
+// end. With a longer argument no line is taken so (a Plain one is done before).
+inline std::string_view MacroDefinition::makeLine(const char* body, const Use* uses,
+                                                  const CallLine& c,
+                                                  const std::string_view* arguments,
+                                                  CallLine::Kind single, char*& out) {
+    const char* const from = body + c.offset;
+    if (c.kind == CallLine::Plain) return std::string_view(from, c.length);
+    char* const start = out;
+    if (c.kind == single) {
+        const std::string_view arg = arguments[c.parameter];
+        std::memcpy(out, from, 16);
+        out += c.head;
+        std::memcpy(out, arg.data(), 16);
+        out += arg.size();
+        std::memcpy(out, from + c.length - c.tail, 16);
+        out += c.tail;
+    } else {
+        std::size_t copiedTo = 0;
+        const Use* use = uses + c.uses.first;
+        for (const Use* const end = use + c.uses.count; use != end; ++use) {
+            out = detail::copyPadded(out, from + copiedTo, use->offset - copiedTo);
+            const std::string_view arg = arguments[use->parameter];
+            out = detail::copyPadded(out, arg.data(), arg.size());
+            copiedTo = use->offset + use->length;
+        }
+        out = detail::copyPadded(out, from + copiedTo, c.length - copiedTo);
+    }
+    return std::string_view(start, static_cast<std::size_t>(out - start));
+}
 
 }  // namespace asm6

@@ -255,6 +255,20 @@ TEST(AssemblerBytes, MacrosAndRepeats) {
         {"macro m a, b\n db a, b\nendm\n m\t3 \t\v,\f\r4\t ", "03 04"},
         {"macro m a, b, c\n db 1 a, 2 b, 3 c\nendm\n m ,+1,", "01 03 03"},
         {"macro m a, b\n db 1 a, 2 b\nendm\n m  ,  ", "01 02"},
+        // The statement of a body line is the same in every expansion while the bytes before
+        // its first parameter tell it, but not where the argument makes the mnemonic a name
+        // ('=', ':', EQU) or, empty, leaves the line to what follows it.
+        {"macro m z, a\n lda a\n db lda\nendm\n m 0, =5", "05"},
+        {"macro m z, a\n lda a\n db lda\nendm\n m 0, :", "00"},
+        {"macro m z, a\n lda a\nendm\n m 0, equ 3\n db lda", "03"},
+        {"macro m z, a\n lda a\nendm\n m 0,.equ 4\n db lda", "04"},
+        {"macro m a, b\n lda a b\nendm\n m , #1", "A9 01"},
+        {"macro m a\n\tlda\ta\nendm\n m #2\n m $10", "A9 02 A5 10"},
+        {"macro m a\n clc\n a\n inx ; a\n\n ; a\nendm\n m nop\n m inx", "18 EA E8 18 E8 E8"},
+        // Labels alone in a body, one of each expansion, named like a mnemonic or a directive.
+        {"macro w\nloop :\n dex\n bne loop\n@l: ; c\n bne @l\nendm\n w\n w",
+         "CA D0 FD D0 FE CA D0 FD D0 FE"},
+        {"macro m\nlda:\n db lda\nif:\n db if\nendm\n db 0\n m", "00 01 02"},
     });
 }
 
