@@ -253,6 +253,24 @@ constexpr unsigned shapeOf(OperandSyntax syntax, bool hash, bool forwardBefore) 
             const Value v = ctx.nameless(spelling);
             ctx.parser.noteValueOfName(SymbolName(spelling, begin), v);
             s.setPosition(static_cast<std::size_t>(q - begin));
+            // A branch to it, the commonest use, as encodeOperand would encode it; a target out
+            // of reach is left to it, for the message.
+            if (ins.has(Mode::Relative)) {
+                std::int64_t offset = 0;
+                if (v.known) {
+                    offset = static_cast<std::int64_t>(v.number) - (ctx.address + 2);
+                    if (!fitsBranchOffset(offset)) {
+                        return encodeOperand(ctx, ins,
+                                             shapeOf(OperandSyntax::Direct, false, forwardBefore),
+                                             v, p, static_cast<std::size_t>(q - p));
+                    }
+                } else if (!ctx.tryFixup(Fixup::Kind::Relative, v, spelling, ctx.output.size() + 1,
+                                         forwardBefore)) {
+                    ctx.requireKnown(v);
+                }
+                emitOperand(ctx, ins.opcode(Mode::Relative), static_cast<std::int32_t>(offset), 2);
+                return;
+            }
             return encodeOperand(ctx, ins, shapeOf(OperandSyntax::Direct, false, forwardBefore), v,
                                  p, static_cast<std::size_t>(q - p));
         }
