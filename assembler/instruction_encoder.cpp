@@ -496,16 +496,18 @@ constexpr unsigned packInstruction(std::uint8_t opcode, int size, Fixup::Kind ki
     return opcode | static_cast<unsigned>(size) << 8 | static_cast<unsigned>(kind) << 16;
 }
 
-// An instruction whose value the end of the first pass fills in: the fixup kept (in the first
-// pass, outside an ENUM, with room in the output, as the caller saw), then the bytes. Out of
-// line, with arguments of a register each, so that the common path jumps to it.
+// An instruction whose value the end of the first pass fills in: the bytes, then the fixup
+// kept for them (in the first pass, outside an ENUM, with room in the output, as the caller
+// saw; it is told where the operand's bytes are). Out of line, with arguments of a register
+// each, so that the common path jumps to it; the bytes first, so that it jumps on to keepFixup.
 [[gnu::noinline]] void emitWithFixup(Context& ctx, unsigned packed, std::int32_t value,
                                      const char* text, std::size_t length, bool forwardBefore) {
     ctx.beginFixupCandidate();  // no nameless label was read: a fixup needs none listed
-    ctx.keepFixup(static_cast<Fixup::Kind>(packed >> 16), std::string_view(text, length),
-                  ctx.output.size() + 1, forwardBefore);
+    const std::size_t operandAt = ctx.output.size() + 1;
     ctx.emitInstructionInRoom(static_cast<std::uint8_t>(packed & 0xFF), value,
                               static_cast<int>((packed >> 8) & 0xFF));
+    ctx.keepFixup(static_cast<Fixup::Kind>(packed >> 16), std::string_view(text, length), operandAt,
+                  forwardBefore);
 }
 
 // The shapes most operands are written in, read and, with a known value, encoded in one go:
