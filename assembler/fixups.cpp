@@ -191,25 +191,31 @@ bool Context::applyFixups() {
         nextText += f.textLength;
         Value v;
         ok = valueOf(text, textStart, v) && v.known;
-        std::int64_t n = v.number;
-        if (ok && f.kind == Fixup::Kind::Relative) n -= static_cast<std::int64_t>(f.address) + 2;
-        ok = ok && fits(f.kind, n);
         if (!ok) break;  // the second pass finds out why, and says so
-        auto lo = static_cast<std::uint8_t>(n & 0xFF);
-        auto hi = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+        std::int64_t n = v.number;
+        // One switch on the kind: the range the value must fit, then the bytes it fills.
+        std::uint8_t* const at = &output[f.output];
         switch (f.kind) {
             case Fixup::Kind::Absolute:
             case Fixup::Kind::Word:
-                output[f.output] = lo;
-                output[f.output + 1] = hi;
-                break;
+                ok = f.kind == Fixup::Kind::Absolute ? n >= 0 && n <= 0xFFFF : fitsWord(n);
+                if (!ok) break;
+                at[0] = static_cast<std::uint8_t>(n & 0xFF);
+                at[1] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+                continue;
             case Fixup::Kind::High:
-                output[f.output] = hi;
+                at[0] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
+                continue;
+            case Fixup::Kind::Relative:
+                n -= static_cast<std::int64_t>(f.address) + 2;
+                ok = fitsBranchOffset(n);
                 break;
             default:
-                output[f.output] = lo;
+                ok = fits(f.kind, n);
                 break;
         }
+        if (!ok) break;
+        at[0] = static_cast<std::uint8_t>(n & 0xFF);
     }
     resolvingFixup = false;
     resolvingNameless = nullptr;
