@@ -986,20 +986,22 @@ bool Context::fileLines(Frame& f) {
         d.handler(*this, s, word);
         if (!lineHadError && textLeft(s)) expectEnd(s);
     };
+    // The loop goes on from where the reader was left, its lines counted up to there.
+    auto resumeFromReader = [&] {
+        next = reader.unread();
+        bufferEnd = reader.unreadEnd();
+        counted = next;
+        countedNumber = f.lineNumber;
+        begunNumber = f.lineNumber;
+    };
     // After a statement the loop gave back its place for: whether the loop is left, and the
     // pass goes on (the loop goes on only while nothing it left to the pass loop has begun).
     enum class Leave { No, Continuing, Ending };
     auto afterStatement = [&] {
         if (endsPass()) return Leave::Ending;
         if (depth != frameDepth || !plainLines()) return Leave::Continuing;
-        // IF and ENDIF read the lines after them themselves.
-        if (reader.unread() != next) {
-            next = reader.unread();
-            bufferEnd = reader.unreadEnd();
-            counted = next;
-            countedNumber = f.lineNumber;
-            begunNumber = f.lineNumber;  // as conditionalLines leaves them
-        }
+        // IF and ENDIF read the lines after them themselves (and leave begunNumber so).
+        if (reader.unread() != next) resumeFromReader();
         workLeft = static_cast<std::int64_t>(lineWorkBound - work);
         return Leave::No;
     };
@@ -1129,11 +1131,7 @@ bool Context::fileLines(Frame& f) {
                     if (depth != frameDepth + 1) return true;
                     const ExpansionEnd end = expansionLines(frames[depth - 1]);
                     if (end != ExpansionEnd::Closed) return end == ExpansionEnd::Left;
-                    next = reader.unread();
-                    bufferEnd = reader.unreadEnd();
-                    counted = next;
-                    countedNumber = f.lineNumber;
-                    begunNumber = f.lineNumber;
+                    resumeFromReader();
                     firstNumber = f.lineNumber;
                     fileBefore = current.fileId;
                     current.fileId = f.fileId;
@@ -1249,6 +1247,11 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
         if (owed) makeExpansionLines(f, f.next, out);
         return result;
     };
+    // Leaves after the line c, which ended the pass.
+    auto endAfterLine = [&] {
+        ++c;
+        return leave(ExpansionEnd::Ended);
+    };
     // Only a line with an error can end the pass.
     auto endsPass = [&] {
         return lineHadError && (fatal || diagnostics.definiteCount() >= MAX_REPORTED_ERRORS);
@@ -1257,10 +1260,7 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
         const std::string_view text =
             MacroDefinition::makeLine(body, uses, *c, arguments, single, out);
         current = SourceLine{text, c->fileId, c->line};
-        if (!countLine(text.size())) {  // fatal
-            ++c;
-            return leave(ExpansionEnd::Ended);
-        }
+        if (!countLine(text.size())) return endAfterLine();  // fatal
         startLine();
         // What the body line tells of the statement, without reading it (the commonest first).
         if (c->statement == MacroDefinition::CallLine::Operand) {
@@ -1268,10 +1268,7 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
                 Scanner s(text);
                 s.setPosition(c->operand);
                 instructionStatement(s, *c->instruction);
-                if (endsPass()) {
-                    ++c;
-                    return leave(ExpansionEnd::Ended);
-                }
+                if (endsPass()) return endAfterLine();
                 continue;
             }
         } else if (c->statement == MacroDefinition::CallLine::Implied) {
@@ -1281,10 +1278,7 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
             continue;
         } else if (c->statement == MacroDefinition::CallLine::Label) {
             defineLabel(text.substr(c->operand, c->nameLength));
-            if (endsPass()) {
-                ++c;
-                return leave(ExpansionEnd::Ended);
-            }
+            if (endsPass()) return endAfterLine();
             continue;
         }
         const std::size_t start = indentationEnd(text);
@@ -1296,10 +1290,7 @@ Context::ExpansionEnd Context::expansionLines(Frame& f) {
             Scanner s(text);
             s.setPosition(static_cast<std::size_t>(operand - line));
             instructionStatement(s, *instruction);
-            if (endsPass()) {
-                ++c;
-                return leave(ExpansionEnd::Ended);
-            }
+            if (endsPass()) return endAfterLine();
             continue;
         }
         f.next = static_cast<std::size_t>(c + 1 - calls);  // what the statement may push above it
